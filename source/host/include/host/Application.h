@@ -6,6 +6,7 @@
 
 #include <maya/MStatus.h>
 #include <maya/MString.h>
+#include <maya/MTypes.h>
 
 #include <functional>
 #include <map>
@@ -47,13 +48,13 @@ struct OutputListener {
 using CommandRunner = std::function<MStatus(const MString&)>;
 
 // "info", "warning", "error".
-const char* messageKindName(MessageKind kind);
+HOSTAPI_EXPORT const char* messageKindName(MessageKind kind);
 // The host's console form: "// Warning: TEXT //", "// Error: TEXT //", info as the plain text.
-std::string consoleText(const LogEntry& entry);
+HOSTAPI_EXPORT std::string consoleText(const LogEntry& entry);
 // "// Callback: name(arg1, arg2) //".
-std::string consoleText(const CallbackEvent& event);
+HOSTAPI_EXPORT std::string consoleText(const CallbackEvent& event);
 
-class Application {
+class HOSTAPI_EXPORT Application {
 public:
     static Application& instance();
 
