@@ -1,31 +1,74 @@
 #include <maya/MString.h>
 #include <maya/MStringArray.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <iomanip>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
 namespace {
 
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
-// True when text is one number, optionally surrounded by blanks; strtod/strtol give the number.
-template <typename Parse>
-bool parsesWhole(const std::string& text, Parse parse) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    parse(begin, &end);
-    if (end == begin || errno == ERANGE) {
-        return false;
+// True when text, after leading blanks, starts like a decimal number. strtod alone would also take
+// hexadecimal, "inf" and "nan", which let non-finite values into attributes and weights.
+bool startsDecimal(const char* text) {
+    while (isBlank(*text)) {
+        ++text;
     }
+    if (*text == '+' || *text == '-') {
+        ++text;
+    }
+    if (*text == '.') {
+        ++text;
+    }
+    return std::isdigit(static_cast<unsigned char>(*text)) != 0 &&
+           !(text[0] == '0' && (text[1] == 'x' || text[1] == 'X'));
+}
+
+// True when only blanks follow the number that ended at end.
+bool onlyBlanksFrom(const char* end) {
     while (*end != '\0' && isBlank(*end)) {
         ++end;
     }
     return *end == '\0';
+}
+
+// The decimal number at the start of text, if there is one, finite and in range.
+void readDouble(const std::string& text, double& value, bool& whole) {
+    value = 0.0;
+    whole = false;
+    if (!startsDecimal(text.c_str())) {
+        return;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (std::isfinite(parsed)) {
+        value = parsed;
+        whole = errno != ERANGE && onlyBlanksFrom(end);
+    }
+}
+
+// The integer at the start of text, saturated to the range of int; whole when the text is exactly
+// one integer that fits.
+void readInt(const std::string& text, int& value, bool& whole) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(begin, &end, 10);
+    const bool inRange = errno != ERANGE && parsed >= std::numeric_limits<int>::min() &&
+                         parsed <= std::numeric_limits<int>::max();
+    value = static_cast<int>(
+        std::clamp<long long>(parsed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    whole = end != begin && inRange && onlyBlanksFrom(end);
 }
 
 std::string formatDouble(double value) {
@@ -56,22 +99,40 @@ unsigned int MString::numChars() const {
 }
 
 bool MString::isInt() const {
-    return parsesWhole(text_, [](const char* s, char** end) { return std::strtol(s, end, 10); });
+    int value = 0;
+    bool whole = false;
+    readInt(text_, value, whole);
+    return whole;
 }
 
 bool MString::isDouble() const {
-    return parsesWhole(text_, [](const char* s, char** end) { return std::strtod(s, end); });
+    double value = 0.0;
+    bool whole = false;
+    readDouble(text_, value, whole);
+    return whole;
 }
 
-int MString::asInt() const { return static_cast<int>(std::strtol(text_.c_str(), nullptr, 10)); }
+int MString::asInt() const {
+    int value = 0;
+    bool whole = false;
+    readInt(text_, value, whole);
+    return value;
+}
 
 unsigned int MString::asUnsigned() const {
     return static_cast<unsigned int>(std::strtoul(text_.c_str(), nullptr, 10));
 }
 
-double MString::asDouble() const { return std::strtod(text_.c_str(), nullptr); }
+double MString::asDouble() const {
+    double value = 0.0;
+    bool whole = false;
+    readDouble(text_, value, whole);
+    return value;
+}
 
-float MString::asFloat() const { return static_cast<float>(asDouble()); }
+float MString::asFloat() const {
+    return static_cast<float>(asDouble());
+}
 
 MString MString::toLowerCase() const {
     std::string result = text_;
@@ -243,4 +304,6 @@ MString operator+(const MString& a, double value) {
     return result += value;
 }
 
-std::ostream& operator<<(std::ostream& out, const MString& text) { return out << text.str(); }
+std::ostream& operator<<(std::ostream& out, const MString& text) {
+    return out << text.str();
+}

@@ -13,7 +13,9 @@ class HOSTAPI_EXPORT MString {
 public:
     MString() = default;
     MString(const char* text) : text_(text != nullptr ? text : "") {}
-    MString(const char* text, int byteCount) : text_(text != nullptr ? std::string(text, byteCount) : "") {}
+    // A negative byteCount counts as 0.
+    MString(const char* text, int byteCount)
+        : text_(text != nullptr && byteCount > 0 ? std::string(text, static_cast<size_t>(byteCount)) : "") {}
     MString(const std::string& text) : text_(text) {}
 
     const char* asChar() const { return text_.c_str(); }
@@ -28,8 +30,10 @@ public:
     void clear() { text_.clear(); }
     MString& set(const char* text) { return *this = MString(text); }
 
-    // Numeric conversions. The "is" tests accept the whole text (surrounding spaces allowed) only;
-    // the "as" conversions read a leading number and give 0 when there is none.
+    // Numeric conversions of decimal text. The "is" tests accept the whole text (surrounding spaces
+    // allowed) only, and an int only within the range of int; the "as" conversions read a leading
+    // number and give 0 when there is none. Hexadecimal, "inf", "nan" and numbers too large for a
+    // double are not numbers here; asInt saturates at the limits of int.
     bool isInt() const;
     bool isDouble() const;
     bool isFloat() const { return isDouble(); }
