@@ -8,7 +8,7 @@
 #include <cassert>
 #include <iosfwd>
 
-class HOSTAPI_EXPORT MColor {
+class MColor {
 public:
     constexpr MColor() = default;
     constexpr MColor(float red, float green, float blue, float alpha = 1.0f)
