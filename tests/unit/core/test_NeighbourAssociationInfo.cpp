@@ -1,0 +1,88 @@
+#include "core/NeighbourAssociationInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using MeshConnectivity = NeighbourAssociationInfo::MeshConnectivity;
+
+// Vertex 0 at the origin with neighbours 1 (distance 1) and 2 (distance 3); vertex 3 is isolated.
+MeshConnectivity fan() {
+    MeshConnectivity mesh;
+    mesh.points = {MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(0, 3, 0), MPoint(5, 5, 5)};
+    mesh.connectedVertices = {{1, 2}, {0}, {0}, {}};
+    return mesh;
+}
+
+} // namespace
+
+TEST(NeighbourAssociationInfo, NearerNeighboursWeighMoreAndWeightsSumToOne) {
+    NeighbourAssociationInfo info;
+    info.initialize(fan);
+
+    const auto& neighbours = info.getVertexNeighbours(0);
+    ASSERT_EQ(neighbours.size(), 2u);
+    EXPECT_NEAR(neighbours.at(1), 0.75, 1e-6);
+    EXPECT_NEAR(neighbours.at(2), 0.25, 1e-6);
+
+    const auto& single = info.getVertexNeighbours(1);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_DOUBLE_EQ(single.at(0), 1.0);
+
+    EXPECT_TRUE(info.getVertexNeighbours(3).empty());
+}
+
+TEST(NeighbourAssociationInfo, CoincidentNeighbourDoesNotDivideByZero) {
+    MeshConnectivity mesh;
+    mesh.points = {MPoint(1, 1, 1), MPoint(1, 1, 1), MPoint(2, 1, 1)};
+    mesh.connectedVertices = {{1, 2}, {0}, {0}};
+    NeighbourAssociationInfo info;
+    info.initialize([mesh] { return mesh; });
+
+    const auto& neighbours = info.getVertexNeighbours(0);
+    EXPECT_GT(neighbours.at(1), 0.999);
+    EXPECT_NEAR(neighbours.at(1) + neighbours.at(2), 1.0, 1e-12);
+}
+
+TEST(NeighbourAssociationInfo, ReadsTheMeshOnceUntilReinitialised) {
+    int reads = 0;
+    NeighbourAssociationInfo info;
+    info.initialize([&] {
+        reads++;
+        return fan();
+    });
+    EXPECT_EQ(reads, 0);
+
+    info.getVertexNeighbours(0);
+    info.getVertexNeighbours(1);
+    EXPECT_EQ(&info.getVertexNeighbours(0), &info.getVertexNeighbours(0));
+    EXPECT_EQ(reads, 1);
+
+    // A new mesh: vertex 0 now has vertex 1 only.
+    info.initialize([&] {
+        reads++;
+        MeshConnectivity mesh = fan();
+        mesh.connectedVertices[0] = {1};
+        return mesh;
+    });
+    EXPECT_EQ(info.getVertexNeighbours(0).size(), 1u);
+    EXPECT_EQ(reads, 2);
+}
+
+TEST(NeighbourAssociationInfo, OutOfRangeVertices) {
+    NeighbourAssociationInfo info;
+    info.initialize(fan);
+    EXPECT_THROW(info.getVertexNeighbours(4), std::out_of_range);
+
+    // A neighbour index beyond the mesh is reported and leaves nothing cached.
+    MeshConnectivity broken = fan();
+    broken.connectedVertices[1] = {0, 12};
+    info.initialize([broken] { return broken; });
+    EXPECT_THROW(info.getVertexNeighbours(1), std::out_of_range);
+    EXPECT_THROW(info.getVertexNeighbours(1), std::out_of_range);
+
+    NeighbourAssociationInfo noMesh;
+    EXPECT_THROW(noMesh.getVertexNeighbours(0), std::out_of_range);
+}
