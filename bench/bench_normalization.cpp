@@ -19,7 +19,9 @@ constexpr unsigned int NUM_ROWS = 1000000;
 // A map of NUM_ROWS x influences random weights (rows summing to about 0.5 .. 1.5, so that both
 // capping and scaling have work), and a pristine copy to restore from.
 struct RowFixture {
-    explicit RowFixture(unsigned int influences) {
+    // With usedPerRow > 0, each row has that many non-zero weights at random columns, as the rows of
+    // a skinned mesh do; otherwise every weight is non-zero (the worst case for selections).
+    explicit RowFixture(unsigned int influences, unsigned int usedPerRow = 0) {
         map.setNumVerts(NUM_ROWS);
         map.reserveInfluenceMappingMemory(influences, false);
         for (unsigned int i = 0; i < influences; ++i) {
@@ -31,6 +33,18 @@ struct RowFixture {
         Weight* weights = map.getVertWeights();
         for (size_t i = 0; i < count; ++i) {
             weights[i] = weight(random);
+        }
+        if (usedPerRow > 0) {
+            std::uniform_int_distribution<unsigned int> column(0, influences - 1);
+            for (unsigned int v = 0; v < NUM_ROWS; ++v) {
+                Weight* row = weights + static_cast<size_t>(v) * influences;
+                std::vector<Weight> used(influences, 0.0f);
+                for (unsigned int k = 0; k < usedPerRow; ++k) {
+                    const unsigned int c = column(random);
+                    used[c] = row[c];
+                }
+                std::copy(used.begin(), used.end(), row);
+            }
         }
         pristine.assign(weights, weights + count);
     }
@@ -104,6 +118,22 @@ void BM_InfluenceLimit4(benchmark::State& state) {
     });
 }
 
+// Rows of a skinned mesh: 2 to 6 influences of 8 or 32 columns in use, limited to 4.
+void BM_InfluenceLimit4_SparseRows(benchmark::State& state) {
+    const auto influences = static_cast<unsigned int>(state.range(0));
+    RowFixture fixture(influences, static_cast<unsigned int>(state.range(1)));
+    WeightsLimit::Limiter limiter;
+    limiter.prepare(influences);
+    for (auto _ : state) {
+        fixture.restore(state);
+        for (unsigned int v = 0; v < NUM_ROWS; ++v) {
+            limiter.applyLimit(fixture.map.getVertWeights(v), 4);
+        }
+        benchmark::ClobberMemory();
+    }
+    fixture.setCounters(state);
+}
+
 } // namespace
 
 BENCHMARK(BM_RowStreamBaseline)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
@@ -111,3 +141,9 @@ BENCHMARK(BM_NormalizeToExactSum)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMil
 BENCHMARK(BM_CapWeightsToMaxValue)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CapWeightsToMaxValueMasked)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InfluenceLimit4)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InfluenceLimit4_SparseRows)
+    ->Args({8, 3})
+    ->Args({8, 6})
+    ->Args({32, 3})
+    ->Args({32, 6})
+    ->Unit(benchmark::kMillisecond);

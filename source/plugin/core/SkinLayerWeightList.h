@@ -48,7 +48,7 @@ public:
         return weights.get(index);
     }
     void setWeight(unsigned int index, Weight weight) {
-        const unsigned int weightCount = getSize();
+        [[maybe_unused]] const unsigned int weightCount = getSize();
         VLM_ASSERT(isInitialized());
         VLM_ASSERT(weightCount > index);
         weights.set(index, weight);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,47 @@ TEST(WeightsLimit, LimiterIsReusedAcrossRows) {
     EXPECT_NEAR(second[0], 0.6667f, 1e-4);
     EXPECT_NEAR(second[1], 0, 1e-6);
     EXPECT_NEAR(second[2], 0.3333f, 1e-4);
+}
+
+// Short rows, long rows, small and large limits: the result must match a full sort of the row.
+TEST(WeightsLimit, MatchesAFullSortForEveryRowLengthAndLimit) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> weight(0.0f, 1.0f);
+    for (unsigned int numWeights = 1; numWeights <= 40; numWeights++) {
+        WeightsLimit::Limiter limiter;
+        limiter.prepare(numWeights);
+        for (unsigned int limit = 0; limit <= numWeights + 1; limit++) {
+            std::vector<float> row(numWeights);
+            for (float& w : row) {
+                w = weight(random); // distinct with overwhelming probability: no ties at the cut-off
+            }
+            std::vector<unsigned int> order(numWeights);
+            std::iota(order.begin(), order.end(), 0u);
+            std::sort(order.begin(), order.end(),
+                      [&](unsigned int a, unsigned int b) { return row[a] > row[b]; });
+            std::vector<float> expected(numWeights, 0.0f);
+            if (limit > numWeights) {
+                expected = row;
+            } else {
+                float total = 0, kept = 0;
+                for (unsigned int i = 0; i < numWeights; i++) {
+                    total += row[i];
+                }
+                for (unsigned int i = 0; i < limit; i++) {
+                    kept += row[order[i]];
+                }
+                for (unsigned int i = 0; i < limit; i++) {
+                    expected[order[i]] = row[order[i]] * (total / kept);
+                }
+            }
+
+            limiter.applyLimit(row.data(), limit);
+            for (unsigned int i = 0; i < numWeights; i++) {
+                ASSERT_NEAR(row[i], expected[i], 1e-5f)
+                    << numWeights << " weights, limit " << limit << ", column " << i;
+            }
+        }
+    }
 }
 
 #ifdef VELMORA_ASSERTIONS
