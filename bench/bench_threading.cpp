@@ -17,6 +17,13 @@ struct Buffers {
     std::vector<float> output;
 };
 
+// The per-vertex work of every variant: read one float, write one float.
+void streamSlice(const VertexSubrange& slice, Buffers& buffers) {
+    const float* in = buffers.input.data();
+    float* out = buffers.output.data();
+    slice.forEach([=](unsigned int v) { out[v] = in[v] * 0.5f + 1.0f; });
+}
+
 void setCounters(benchmark::State& state, size_t n) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n) * 8);
@@ -44,13 +51,7 @@ void BM_ParallelVertexRange2(benchmark::State& state) {
     VertexRange range;
     range.setToAllVerts(static_cast<unsigned int>(n));
     for (auto _ : state) {
-        ParallelVertexRange2::run(
-            [](const VertexSubrange& slice, Buffers& b) {
-                const float* in = b.input.data();
-                float* out = b.output.data();
-                slice.forEach([=](unsigned int v) { out[v] = in[v] * 0.5f + 1.0f; });
-            },
-            range, buffers);
+        ParallelVertexRange2::run(streamSlice, range, buffers);
         benchmark::DoNotOptimize(buffers.output.data());
         benchmark::ClobberMemory();
     }
@@ -69,13 +70,7 @@ void BM_ParallelVertexRange2_Indexed(benchmark::State& state) {
     }
     range.rebuildSortedCache();
     for (auto _ : state) {
-        ParallelVertexRange2::run(
-            [](const VertexSubrange& slice, Buffers& b) {
-                const float* in = b.input.data();
-                float* out = b.output.data();
-                slice.forEach([=](unsigned int v) { out[v] = in[v] * 0.5f + 1.0f; });
-            },
-            range, buffers);
+        ParallelVertexRange2::run(streamSlice, range, buffers);
         benchmark::DoNotOptimize(buffers.output.data());
         benchmark::ClobberMemory();
     }

@@ -10,8 +10,8 @@
 //   run_sync: the same on the calling thread, in one slice covering the whole range.
 #pragma once
 
-#include "assertions.h"
-#include "vertexrange.h"
+#include "core/taskSlicing.h"
+#include "core/vertexrange.h"
 
 #include <maya/MThreadPool.h>
 
@@ -25,12 +25,7 @@ public:
 
     // Slice length: max(ceil(size / NUM_TASKS), MIN_VERTICES_PER_TASK).
     static unsigned int calcTaskVertexCount(const VertexRange& range) {
-        const unsigned int size = range.size();
-        const unsigned int result =
-            std::max(size / NUM_TASKS + (size % NUM_TASKS != 0 ? 1u : 0u), MIN_VERTICES_PER_TASK);
-        VLM_ASSERT(result > 0);
-        VLM_ASSERT(result * NUM_TASKS >= range.size());
-        return result;
+        return ::calcTaskVertexCount<NUM_TASKS, MIN_VERTICES_PER_TASK>(range);
     }
 
     template <typename T, typename TaskFunc>
