@@ -25,10 +25,10 @@ private:
 }
 
 // Does nothing when status is a success; otherwise throws a StatusException with the message.
-#define CHECK_STATUS(message, status)                                                                      \
-    do {                                                                                                   \
-        const MStatus checkedStatus_ = (status);                                                           \
-        if (checkedStatus_.error()) {                                                                      \
-            throwStatusException((message), checkedStatus_);                                               \
-        }                                                                                                  \
+#define CHECK_STATUS(message, status)                                                                        \
+    do {                                                                                                     \
+        const MStatus checkedStatus_ = (status);                                                             \
+        if (checkedStatus_.error()) {                                                                        \
+            throwStatusException((message), checkedStatus_);                                                 \
+        }                                                                                                    \
     } while (false)

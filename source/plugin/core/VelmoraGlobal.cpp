@@ -4,10 +4,14 @@ namespace VelmoraGlobal {
 
 std::string axisToString(Axis axis) {
     switch (axis) {
-    case X: return "x";
-    case Y: return "y";
-    case Z: return "z";
-    default: return "undefined";
+    case X:
+        return "x";
+    case Y:
+        return "y";
+    case Z:
+        return "z";
+    default:
+        return "undefined";
     }
 }
 

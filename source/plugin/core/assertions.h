@@ -8,9 +8,8 @@ namespace VelmoraAssert {
 }
 
 #if defined(VELMORA_ASSERTIONS)
-#define VLM_ASSERT(condition)                                                                              \
-    ((condition) ? static_cast<void>(0)                                                                    \
-                 : ::VelmoraAssert::fail(#condition, __FILE__, __LINE__, __func__))
+#define VLM_ASSERT(condition)                                                                                \
+    ((condition) ? static_cast<void>(0) : ::VelmoraAssert::fail(#condition, __FILE__, __LINE__, __func__))
 #else
 #define VLM_ASSERT(condition) static_cast<void>(0)
 #endif

@@ -40,13 +40,21 @@ MString formatArgs(const MStringArray& arguments) {
     return result;
 }
 
-void currentPaintTargetChanged() { runCallback("currentPaintTargetChanged"); }
+void currentPaintTargetChanged() {
+    runCallback("currentPaintTargetChanged");
+}
 
-void toolSettingsChanged() { runCallback("tool_settings_changed"); }
+void toolSettingsChanged() {
+    runCallback("tool_settings_changed");
+}
 
-void paintToolStarted() { runCallback("paintToolStarted"); }
+void paintToolStarted() {
+    runCallback("paintToolStarted");
+}
 
-void paintToolStopped() { runCallback("paintToolStopped"); }
+void paintToolStopped() {
+    runCallback("paintToolStopped");
+}
 
 void initializeInfluencesMirrorMapping(const MString& skinClusterName) {
     runCallback("initializeInfluencesMirrorMapping", formatArgs(MStringArray{skinClusterName}));

@@ -59,7 +59,8 @@ TEST_F(CallbacksTest, FormatArgsQuotesAndSeparates) {
     EXPECT_EQ(Callbacks::formatArgs({"a\"); evil(\""}), MString("\"a\\\"); evil(\\\"\""));
 
     Callbacks::runCallback("display_node_created", Callbacks::formatArgs({"x\"); evil(\"", "y\\"}));
-    EXPECT_EQ(events(), (std::vector<host::CallbackEvent>{call("display_node_created", {"x\"); evil(\"", "y\\"})}));
+    EXPECT_EQ(events(),
+              (std::vector<host::CallbackEvent>{call("display_node_created", {"x\"); evil(\"", "y\\"})}));
 }
 
 TEST_F(CallbacksTest, StylusPressureReadsTheInterfaceAnswer) {
@@ -67,8 +68,8 @@ TEST_F(CallbacksTest, StylusPressureReadsTheInterfaceAnswer) {
         const char* answer;
         float pressure;
     };
-    for (const Case& c : {Case{"0.75", 0.75f}, Case{"1", 1.0f}, Case{"", 0.0f}, Case{"None", 0.0f},
-                          Case{"pressure", 0.0f}}) {
+    for (const Case& c :
+         {Case{"0.75", 0.75f}, Case{"1", 1.0f}, Case{"", 0.0f}, Case{"None", 0.0f}, Case{"pressure", 0.0f}}) {
         app.setResult("getStylusIntensity", c.answer);
         EXPECT_FLOAT_EQ(Callbacks::getStylusPressure(), c.pressure) << c.answer;
     }

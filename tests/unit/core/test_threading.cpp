@@ -29,7 +29,8 @@ struct Recorder {
     }
     // Slices in range order.
     std::vector<Slice> sorted() {
-        std::sort(slices.begin(), slices.end(), [](const Slice& a, const Slice& b) { return a.start < b.start; });
+        std::sort(slices.begin(), slices.end(),
+                  [](const Slice& a, const Slice& b) { return a.start < b.start; });
         return slices;
     }
 };

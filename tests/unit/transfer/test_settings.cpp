@@ -59,9 +59,12 @@ TEST(MirrorSettings, DefaultsAndCommandDirectionNumbers) {
     EXPECT_FALSE(options.mirrorWeights || options.mirrorMask || options.mirrorDq);
 
     using O = Transfer::MirrorOptions;
-    const std::pair<int, O::Direction> table[] = {
-        {1, O::positiveToNegative}, {2, O::guess}, {3, O::flip}, {0, O::negativeToPositive},
-        {4, O::negativeToPositive}, {-1, O::negativeToPositive}};
+    const std::pair<int, O::Direction> table[] = {{1, O::positiveToNegative},
+                                                  {2, O::guess},
+                                                  {3, O::flip},
+                                                  {0, O::negativeToPositive},
+                                                  {4, O::negativeToPositive},
+                                                  {-1, O::negativeToPositive}};
     for (const auto& [value, direction] : table) {
         EXPECT_EQ(O::directionFromCommandValue(value), direction) << value;
     }

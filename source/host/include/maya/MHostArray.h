@@ -9,8 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
-template <typename T>
-class MHostArray {
+template <typename T> class MHostArray {
 public:
     MHostArray() = default;
     explicit MHostArray(unsigned int count, const T& initial = T()) : items_(count, initial) {}

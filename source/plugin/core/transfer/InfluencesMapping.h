@@ -22,8 +22,7 @@ public:
     bool isInitialized() const { return !pairs.empty(); }
 
     // Calls f(from, to) for every pair in insertion order.
-    template <typename F>
-    void forEach(F f) const {
+    template <typename F> void forEach(F f) const {
         for (const Pair& pair : pairs) {
             f(pair.from, pair.to);
         }

@@ -4,10 +4,14 @@ namespace Transfer {
 
 std::string str(VertexMappingMode mode) {
     switch (mode) {
-    case CLOSEST_POINT: return "closestPoint";
-    case UV_SPACE: return "uvSpace";
-    case VERTEX_ID: return "vertexId";
-    default: return "";
+    case CLOSEST_POINT:
+        return "closestPoint";
+    case UV_SPACE:
+        return "uvSpace";
+    case VERTEX_ID:
+        return "vertexId";
+    default:
+        return "";
     }
 }
 
