@@ -12,11 +12,16 @@
 // Tolerance the host uses for its equivalence tests (isEquivalent) of points, vectors and matrices.
 constexpr double kHostEquivalenceTolerance = 1.0e-10;
 
-enum MSpaceType {
-    kInvalidSpace = 0,
-    kTransform = 1,
-    kPreTransform = 2,
-    kPostTransform = 3,
-    kWorld = 4,
-    kObject = 2
+// Coordinate spaces of points and transformations.
+class MSpace {
+public:
+    enum Space {
+        kInvalid = 0,
+        kTransform = 1,
+        kPreTransform = 2,
+        kPostTransform = 3,
+        kWorld = 4,
+        kObject = kPreTransform,
+        kLast = 5,
+    };
 };
