@@ -1,0 +1,48 @@
+// The walk shared by the mesh iterators (MItMeshVertex, MItMeshEdge, MItMeshPolygon): over all
+// elements of a mesh, or over the elements of a component, in increasing order.
+#pragma once
+
+#include <maya/MFn.h>
+#include <maya/MObject.h>
+#include <maya/MStatus.h>
+#include <maya/MTypes.h>
+
+#include <memory>
+#include <vector>
+
+namespace host {
+
+class MeshGeometry;
+
+struct HOSTAPI_EXPORT ElementWalk {
+    std::vector<int> elements; // a component's elements; unused for a whole-mesh walk
+    bool wholeMesh = true;
+    int count = 0;    // elements in the walk
+    int position = 0; // how far the walk has come
+    int current = 0;  // the mesh element the iterator is on
+
+    void reset() {
+        position = 0;
+        current = count > 0 ? at(0) : 0;
+    }
+    bool isDone() const { return position >= count; }
+    void next() {
+        if (position < count && ++position < count) {
+            current = at(position);
+        }
+    }
+    int at(int p) const { return wholeMesh ? p : elements[static_cast<size_t>(p)]; }
+    // Moves onto mesh element `index`; the walk continues with the elements after it.
+    void jumpTo(int index);
+};
+
+enum class MeshElement { Vertex, Edge, Face };
+
+// Takes the geometry of `mesh` and sets `walk` over all its elements of the given kind, or over
+// `component` when it is not null (it must be the matching kMeshVertComponent, kMeshEdgeComponent
+// or kMeshPolygonComponent, with elements inside the mesh).
+HOSTAPI_EXPORT MStatus startWalk(const MObject& mesh, const MObject& component, MeshElement kind,
+                                 const char* caller, std::shared_ptr<const MeshGeometry>& geometry,
+                                 ElementWalk& walk);
+
+} // namespace host

@@ -1,0 +1,51 @@
+// Iterator over the vertices of a mesh, or over the vertices of a vertex component, in increasing
+// order. It works on the mesh as it was when the iterator was made (or last reset).
+#pragma once
+
+#include <host/MeshIteration.h>
+
+#include <maya/MIntArray.h>
+#include <maya/MObject.h>
+#include <maya/MPoint.h>
+#include <maya/MStatus.h>
+#include <maya/MTypes.h>
+#include <maya/MVector.h>
+
+#include <memory>
+
+class HOSTAPI_EXPORT MItMeshVertex {
+public:
+    explicit MItMeshVertex(const MObject& polyObject, MStatus* status = nullptr);
+    // The vertices of `component` (a kMeshVertComponent of this mesh); a null component means all.
+    // (The host also reaches a component through a DAG path; without one, this form names the mesh
+    // directly.)
+    MItMeshVertex(const MObject& polyObject, const MObject& component, MStatus* status = nullptr);
+
+    bool isDone(MStatus* status = nullptr) const;
+    MStatus next();
+    MStatus reset();
+    MStatus reset(const MObject& polyObject, const MObject& component = MObject::kNullObj);
+    // Vertices in the iteration.
+    int count(MStatus* status = nullptr) const;
+    int index(MStatus* status = nullptr) const;
+    // Moves to vertex `index` of the mesh; prevIndex receives the vertex it was on.
+    MStatus setIndex(int index, int& prevIndex);
+
+    MPoint position(MSpace::Space space = MSpace::kObject, MStatus* status = nullptr) const;
+    MStatus getNormal(MVector& normal, MSpace::Space space = MSpace::kObject) const;
+    // The other ends of the vertex's edges, in edge order.
+    MStatus getConnectedVertices(MIntArray& vertexList) const;
+    MStatus getConnectedFaces(MIntArray& faceList) const;
+    MStatus getConnectedEdges(MIntArray& edgeList) const;
+    MStatus numConnectedFaces(int& faceCount) const;
+    MStatus numConnectedEdges(int& edgeCount) const;
+    bool onBoundary(MStatus* status = nullptr) const;
+
+private:
+    MStatus checkCurrent() const;
+
+    MObject mesh_;
+    MObject component_;
+    std::shared_ptr<const host::MeshGeometry> geometry_;
+    host::ElementWalk walk_;
+};

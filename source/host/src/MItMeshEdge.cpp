@@ -1,0 +1,152 @@
+#include <maya/MItMeshEdge.h>
+
+#include <host/MeshGeometry.h>
+
+#include "meshApi.h"
+
+#include <algorithm>
+
+using host::failure;
+using host::setStatus;
+
+MItMeshEdge::MItMeshEdge(const MObject& polyObject, MStatus* status) {
+    setStatus(status, reset(polyObject));
+}
+
+MItMeshEdge::MItMeshEdge(const MObject& polyObject, const MObject& component, MStatus* status) {
+    setStatus(status, reset(polyObject, component));
+}
+
+MStatus MItMeshEdge::reset(const MObject& polyObject, const MObject& component) {
+    mesh_ = polyObject;
+    component_ = component;
+    return host::startWalk(mesh_, component_, host::MeshElement::Edge, "MItMeshEdge", geometry_, walk_);
+}
+
+MStatus MItMeshEdge::reset() {
+    return reset(mesh_, component_);
+}
+
+bool MItMeshEdge::isDone(MStatus* status) const {
+    setStatus(status, MStatus::kSuccess);
+    return walk_.isDone();
+}
+
+MStatus MItMeshEdge::next() {
+    walk_.next();
+    return MStatus::kSuccess;
+}
+
+int MItMeshEdge::count(MStatus* status) const {
+    setStatus(status, geometry_ ? MStatus::kSuccess : MStatus::kFailure);
+    return walk_.count;
+}
+
+MStatus MItMeshEdge::checkCurrent() const {
+    if (!geometry_) {
+        return failure(MStatus::kFailure, "MItMeshEdge: no mesh");
+    }
+    if (!host::inRange(walk_.current, geometry_->edgeCount())) {
+        return failure(MStatus::kFailure, "MItMeshEdge: not on an edge");
+    }
+    return MStatus::kSuccess;
+}
+
+int MItMeshEdge::index(MStatus* status) const {
+    setStatus(status, checkCurrent());
+    return walk_.current;
+}
+
+int MItMeshEdge::index(int which, MStatus* status) const {
+    MStatus valid = checkCurrent();
+    if (valid && which != 0 && which != 1) {
+        valid = failure(MStatus::kInvalidParameter, "MItMeshEdge::index: an edge has ends 0 and 1");
+    }
+    setStatus(status, valid);
+    return valid ? geometry_->edgeVertices(walk_.current)[static_cast<size_t>(which)] : -1;
+}
+
+MStatus MItMeshEdge::setIndex(int index, int& prevIndex) {
+    if (!geometry_) {
+        return failure(MStatus::kFailure, "MItMeshEdge: no mesh");
+    }
+    if (!host::inRange(index, geometry_->edgeCount())) {
+        return failure(MStatus::kInvalidParameter,
+                       "MItMeshEdge::setIndex: edge " + std::to_string(index) + " is out of range");
+    }
+    prevIndex = walk_.current;
+    walk_.jumpTo(index);
+    return MStatus::kSuccess;
+}
+
+MPoint MItMeshEdge::point(int which, MSpace::Space, MStatus* status) const {
+    MStatus valid;
+    const int vertex = index(which, &valid);
+    setStatus(status, valid);
+    if (!valid) {
+        return MPoint();
+    }
+    const float* p = geometry_->point(vertex);
+    return MPoint(p[0], p[1], p[2]);
+}
+
+MPoint MItMeshEdge::center(MSpace::Space space, MStatus* status) const {
+    const MStatus valid = checkCurrent();
+    setStatus(status, valid);
+    if (!valid) {
+        return MPoint();
+    }
+    const MPoint a = point(0, space);
+    const MPoint b = point(1, space);
+    return MPoint((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
+}
+
+MStatus MItMeshEdge::getLength(double& length, MSpace::Space space) const {
+    const MStatus valid = checkCurrent();
+    if (valid) {
+        length = point(0, space).distanceTo(point(1, space));
+    }
+    return valid;
+}
+
+MStatus MItMeshEdge::getConnectedFaces(MIntArray& faceList) const {
+    const MStatus valid = checkCurrent();
+    if (!valid) {
+        return valid;
+    }
+    const host::IndexRange faces = geometry_->edgeFaces(walk_.current);
+    faceList = MIntArray(faces.begin(), static_cast<unsigned int>(faces.size()));
+    return MStatus::kSuccess;
+}
+
+MStatus MItMeshEdge::numConnectedFaces(int& faceCount) const {
+    const MStatus valid = checkCurrent();
+    if (valid) {
+        faceCount = geometry_->edgeFaces(walk_.current).size();
+    }
+    return valid;
+}
+
+MStatus MItMeshEdge::getConnectedEdges(MIntArray& edgeList) const {
+    const MStatus valid = checkCurrent();
+    if (!valid) {
+        return valid;
+    }
+    edgeList.clear();
+    for (int end = 0; end < 2; ++end) {
+        for (int edge :
+             geometry_->vertexEdges(geometry_->edgeVertices(walk_.current)[static_cast<size_t>(end)])) {
+            if (edge != walk_.current &&
+                std::find(edgeList.begin(), edgeList.end(), edge) == edgeList.end()) {
+                edgeList.append(edge);
+            }
+        }
+    }
+    return MStatus::kSuccess;
+}
+
+bool MItMeshEdge::onBoundary(MStatus* status) const {
+    const MStatus valid = checkCurrent();
+    setStatus(status, valid);
+    return valid && geometry_->edgeFaces(walk_.current).size() < 2;
+}

@@ -1,0 +1,85 @@
+#include <host/Component.h>
+#include <host/MeshGeometry.h>
+#include <host/MeshIteration.h>
+
+#include "meshApi.h"
+
+#include <algorithm>
+#include <string>
+
+namespace host {
+
+void ElementWalk::jumpTo(int index) {
+    current = index;
+    if (wholeMesh) {
+        position = index;
+    } else {
+        position =
+            static_cast<int>(std::lower_bound(elements.begin(), elements.end(), index) - elements.begin());
+    }
+}
+
+namespace {
+
+int elementCount(const MeshGeometry& geometry, MeshElement kind) {
+    switch (kind) {
+    case MeshElement::Vertex:
+        return geometry.vertexCount();
+    case MeshElement::Edge:
+        return geometry.edgeCount();
+    case MeshElement::Face:
+        return geometry.faceCount();
+    }
+    return 0;
+}
+
+MFn::Type componentTypeOf(MeshElement kind) {
+    switch (kind) {
+    case MeshElement::Vertex:
+        return MFn::kMeshVertComponent;
+    case MeshElement::Edge:
+        return MFn::kMeshEdgeComponent;
+    case MeshElement::Face:
+        return MFn::kMeshPolygonComponent;
+    }
+    return MFn::kInvalid;
+}
+
+} // namespace
+
+MStatus startWalk(const MObject& mesh, const MObject& component, MeshElement kind, const char* caller,
+                  std::shared_ptr<const MeshGeometry>& geometry, ElementWalk& walk) {
+    walk = ElementWalk();
+    MStatus status;
+    geometry = meshGeometryOf(mesh, &status, caller);
+    if (!geometry) {
+        return status;
+    }
+    const int total = elementCount(*geometry, kind);
+    if (component.isNull()) {
+        walk.count = total;
+        walk.reset();
+        return MStatus::kSuccess;
+    }
+    const auto* elements = dynamic_cast<const ComponentObject*>(component.object().get());
+    if (elements == nullptr || elements->type != componentTypeOf(kind)) {
+        geometry = nullptr;
+        return failure(MStatus::kInvalidParameter, std::string(caller) + ": the component is a " +
+                                                       component.apiTypeStr() + ", not a " +
+                                                       typeName(componentTypeOf(kind)));
+    }
+    if (!elements->elements.empty() &&
+        (elements->elements.front() < 0 || elements->elements.back() >= total)) {
+        geometry = nullptr;
+        return failure(MStatus::kInvalidParameter, std::string(caller) + ": the component names element " +
+                                                       std::to_string(elements->elements.back()) +
+                                                       " of a mesh with " + std::to_string(total));
+    }
+    walk.wholeMesh = false;
+    walk.elements = elements->elements;
+    walk.count = static_cast<int>(walk.elements.size());
+    walk.reset();
+    return MStatus::kSuccess;
+}
+
+} // namespace host
