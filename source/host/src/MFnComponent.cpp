@@ -34,18 +34,13 @@ MFnComponent::MFnComponent(const MObject& object, MStatus* status) {
 }
 
 MStatus MFnComponent::setObject(const MObject& object) {
-    if (!object.hasFn(MFn::kComponent) ||
-        !std::dynamic_pointer_cast<host::ComponentObject>(object.object())) {
+    if (!hasObj(object) || !std::dynamic_pointer_cast<host::ComponentObject>(object.object())) {
         object_ = MObject();
-        return failure(MStatus::kInvalidParameter, "MFnComponent: the object is not a component");
+        return failure(MStatus::kInvalidParameter,
+                       std::string("MFnComponent: the object is not a ") + host::typeName(type()));
     }
     object_ = object;
     return MStatus::kSuccess;
-}
-
-MObject MFnComponent::object(MStatus* status) const {
-    setStatus(status, object_.isNull() ? MStatus::kInvalidParameter : MStatus::kSuccess);
-    return object_;
 }
 
 host::ComponentObject* MFnComponent::component(MStatus* status) const {
@@ -113,13 +108,7 @@ MStatus MFnComponent::setWeight(int index, const MWeight& weight) {
 // ---- MFnSingleIndexedComponent ----
 
 MFnSingleIndexedComponent::MFnSingleIndexedComponent(const MObject& object, MStatus* status) {
-    MStatus result = setObject(object);
-    if (result && !object.hasFn(MFn::kSingleIndexedComponent)) {
-        object_ = MObject();
-        result =
-            failure(MStatus::kInvalidParameter, "MFnSingleIndexedComponent: not a single-indexed component");
-    }
-    setStatus(status, result);
+    setStatus(status, setObject(object));
 }
 
 MObject MFnSingleIndexedComponent::create(MFn::Type componentType, MStatus* status) {

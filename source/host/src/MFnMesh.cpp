@@ -68,18 +68,13 @@ MFnMesh::MFnMesh(const MObject& object, MStatus* status) {
 }
 
 MStatus MFnMesh::setObject(const MObject& object) {
-    MStatus status;
-    if (!host::meshGeometryOf(object, &status, "MFnMesh")) {
+    if (!object.hasFn(MFn::kMesh) && !object.hasFn(MFn::kMeshData)) {
         object_ = MObject();
-        return status;
+        return failure(MStatus::kInvalidParameter,
+                       std::string("MFnMesh: a ") + object.apiTypeStr() + " object is not a mesh");
     }
     object_ = object;
     return MStatus::kSuccess;
-}
-
-MObject MFnMesh::object(MStatus* status) const {
-    setStatus(status, object_.isNull() ? MStatus::kInvalidParameter : MStatus::kSuccess);
-    return object_;
 }
 
 std::shared_ptr<const host::MeshGeometry> MFnMesh::geometry(MStatus* status) const {

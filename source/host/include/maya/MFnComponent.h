@@ -3,6 +3,7 @@
 #pragma once
 
 #include <maya/MFn.h>
+#include <maya/MFnBase.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
@@ -12,15 +13,14 @@ namespace host {
 class ComponentObject;
 }
 
-class HOSTAPI_EXPORT MFnComponent {
+class HOSTAPI_EXPORT MFnComponent : public MFnBase {
 public:
     MFnComponent() = default;
     explicit MFnComponent(const MObject& object, MStatus* status = nullptr);
-    virtual ~MFnComponent() = default;
 
-    MFn::Type type() const { return MFn::kComponent; }
-    MStatus setObject(const MObject& object);
-    MObject object(MStatus* status = nullptr) const;
+    MFn::Type type() const override { return MFn::kComponent; }
+    // Attaches to a component of this set's type.
+    MStatus setObject(const MObject& object) override;
 
     int elementCount(MStatus* status = nullptr) const;
     bool isEmpty(MStatus* status = nullptr) const;
@@ -37,6 +37,4 @@ public:
 
 protected:
     host::ComponentObject* component(MStatus* status) const;
-
-    MObject object_;
 };

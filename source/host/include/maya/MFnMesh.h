@@ -6,6 +6,7 @@
 #include <maya/MFloatArray.h>
 #include <maya/MFloatPointArray.h>
 #include <maya/MFn.h>
+#include <maya/MFnBase.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MPointArray.h>
@@ -26,15 +27,14 @@ namespace host {
 class MeshGeometry;
 }
 
-class HOSTAPI_EXPORT MFnMesh {
+class HOSTAPI_EXPORT MFnMesh : public MFnBase {
 public:
     MFnMesh() = default;
     explicit MFnMesh(const MObject& object, MStatus* status = nullptr);
 
-    MFn::Type type() const { return MFn::kMesh; }
+    MFn::Type type() const override { return MFn::kMesh; }
     // Attaches to a mesh node or mesh data object; kInvalidParameter for anything else.
-    MStatus setObject(const MObject& object);
-    MObject object(MStatus* status = nullptr) const;
+    MStatus setObject(const MObject& object) override;
 
     // Builds a mesh from vertex positions and per-polygon vertex lists into parentOrOwner, which
     // must be a mesh data object (MFnMeshData::create). Returns that object and attaches to it; on
@@ -113,7 +113,6 @@ private:
                        const MFloatArray* uArray, const MFloatArray* vArray, const MObject& parentOrOwner,
                        MStatus* status);
 
-    MObject object_;
     // The geometry whose points getRawPoints handed out.
     std::shared_ptr<const host::MeshGeometry> rawPointsGeometry_;
 };

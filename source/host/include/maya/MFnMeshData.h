@@ -3,22 +3,18 @@
 #pragma once
 
 #include <maya/MFn.h>
+#include <maya/MFnBase.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
 
-class HOSTAPI_EXPORT MFnMeshData {
+class HOSTAPI_EXPORT MFnMeshData : public MFnBase {
 public:
     MFnMeshData() = default;
     explicit MFnMeshData(const MObject& object, MStatus* status = nullptr);
 
-    MFn::Type type() const { return MFn::kMeshData; }
-    MStatus setObject(const MObject& object);
-    MObject object(MStatus* status = nullptr) const;
+    MFn::Type type() const override { return MFn::kMeshData; }
 
     // A new, empty mesh data object; the function set attaches to it.
     MObject create(MStatus* status = nullptr);
-
-private:
-    MObject object_;
 };

@@ -10,7 +10,7 @@ public:
     MFnSingleIndexedComponent() = default;
     explicit MFnSingleIndexedComponent(const MObject& object, MStatus* status = nullptr);
 
-    MFn::Type type() const { return MFn::kSingleIndexedComponent; }
+    MFn::Type type() const override { return MFn::kSingleIndexedComponent; }
 
     // A new, empty component of a single-indexed type (kMeshVertComponent, kMeshEdgeComponent,
     // kMeshPolygonComponent); the function set attaches to it.
