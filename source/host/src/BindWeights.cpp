@@ -1,4 +1,5 @@
 #include <host/BindWeights.h>
+#include <host/LargeBlockAllocator.h>
 
 #include <maya/MString.h>
 
@@ -120,9 +121,9 @@ MStatus computeBindWeights(const float* points, unsigned int numVertices,
 
     const std::size_t numInfluences = skeleton.logicalIndices.size();
     const std::size_t keep = std::min<std::size_t>(settings.maxInfluences, numInfluences);
-    std::vector<unsigned int> keptInfluences(std::size_t(numVertices) * keep);
-    std::vector<double> keptWeights(std::size_t(numVertices) * keep);
-    std::vector<std::size_t> keptCounts(numVertices);
+    LargeVector<unsigned int> keptInfluences(std::size_t(numVertices) * keep);
+    LargeVector<double> keptWeights(std::size_t(numVertices) * keep);
+    LargeVector<std::size_t> keptCounts(numVertices);
     tbb::parallel_for(VertexRange(0, numVertices, kVertexGrain), [&](const VertexRange& range) {
         std::vector<double> distances(numInfluences);
         std::vector<std::size_t> nearest(numInfluences);
@@ -168,7 +169,8 @@ MStatus computeBindWeights(const float* points, unsigned int numVertices,
     });
 
     // Rows of `keep` pairs, packed to their used length.
-    std::vector<std::size_t> rowStarts(std::size_t(numVertices) + 1, 0);
+    LargeVector<std::size_t> rowStarts(std::size_t(numVertices) + 1);
+    rowStarts[0] = 0;
     for (std::size_t v = 0; v < numVertices; ++v) {
         rowStarts[v + 1] = rowStarts[v] + keptCounts[v];
     }
@@ -179,9 +181,9 @@ MStatus computeBindWeights(const float* points, unsigned int numVertices,
             keptWeights[to] = keptWeights[v * keep + k];
         }
     }
-    keptInfluences.resize(to);
-    keptWeights.resize(to);
-    return result.assignRows(rowStarts, keptInfluences, keptWeights);
+    return result.assignRows(ArrayView<std::size_t>(rowStarts.data(), rowStarts.size()),
+                             ArrayView<unsigned int>(keptInfluences.data(), to),
+                             ArrayView<double>(keptWeights.data(), to));
 }
 
 } // namespace host

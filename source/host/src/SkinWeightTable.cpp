@@ -169,14 +169,6 @@ void SkinWeightTable::resize(unsigned int numVertices) {
     compactIfMostlyDead();
 }
 
-SkinWeightRow SkinWeightTable::row(unsigned int vertex) const {
-    if (vertex >= rows_.size()) {
-        return SkinWeightRow();
-    }
-    const Slot& slot = rows_[vertex];
-    return SkinWeightRow{poolInfluences_.data() + slot.offset, poolWeights_.data() + slot.offset, slot.count};
-}
-
 double SkinWeightTable::weight(unsigned int vertex, unsigned int influence) const {
     return row(vertex).weightOf(influence);
 }
@@ -351,58 +343,84 @@ MStatus SkinWeightTable::setWeights(ArrayView<unsigned int> vertices, ArrayView<
         getWeights(vertices, influences, *oldValues);
     }
 
-    auto rowValues = [&values, numColumns](std::size_t k) { return values.data() + k * numColumns; };
-    std::vector<Slot> targets(numRows);
+    // Writes the merge of `source` with row k of the values to the given arrays; returns the pair count.
+    auto mergeRow = [&](const SkinWeightRow& source, std::size_t k, unsigned int* toInfluences,
+                        double* toWeights) {
+        unsigned int count = 0;
+        double sum = 0.0;
+        mergeRowWithColumns(source, columnInfluences.data(), columnOrder.data(),
+                            values.data() + k * numColumns, numColumns,
+                            [&](unsigned int influence, double weight) {
+                                toInfluences[count] = influence;
+                                toWeights[count] = weight;
+                                sum += weight;
+                                ++count;
+                            });
+        if (normalize && sum > 0.0) {
+            const double scale = 1.0 / sum;
+            for (unsigned int p = 0; p < count; ++p) {
+                toWeights[p] *= scale;
+            }
+        }
+        return count;
+    };
+
+    // Rows that still fit their slots are rewritten where they are (through scratch space, as the merge
+    // reads the row it replaces). Each vertex is listed once, so the rows are disjoint.
+    LargeVector<unsigned int> grownCounts(numRows);
     tbb::parallel_for(VertexRange(0, numRows, kVertexGrain), [&](const VertexRange& range) {
+        std::vector<unsigned int> scratchInfluences;
+        std::vector<double> scratchWeights;
         for (std::size_t k = range.begin(); k < range.end(); ++k) {
-            unsigned int count = 0;
-            mergeRowWithColumns(row(vertices[k]), columnInfluences.data(), columnOrder.data(), rowValues(k),
-                                numColumns, [&count](unsigned int, double) { ++count; });
-            targets[k].count = count;
+            const SkinWeightRow source = row(vertices[k]);
+            if (scratchWeights.size() < source.size + numColumns) {
+                scratchInfluences.resize(source.size + numColumns);
+                scratchWeights.resize(source.size + numColumns);
+            }
+            const unsigned int count = mergeRow(source, k, scratchInfluences.data(), scratchWeights.data());
+            Slot& slot = rows_[vertices[k]];
+            if (count > slot.capacity) {
+                grownCounts[k] = count;
+                continue;
+            }
+            grownCounts[k] = 0;
+            for (unsigned int p = 0; p < count; ++p) {
+                poolInfluences_[slot.offset + p] = scratchInfluences[p];
+                poolWeights_[slot.offset + p] = scratchWeights[p];
+            }
+            slot.count = count;
         }
     });
-    // Rows that outgrow their slots get new ones at the end of the pool. Each row is listed once, so
-    // the writes below touch disjoint slots and can run in parallel.
+
+    // The others get new slots at the end of the pool and are merged there from their old ones.
+    struct Move {
+        std::size_t k;
+        Slot from;
+    };
+    std::vector<Move> moves;
+    moves.reserve(numRows - static_cast<std::size_t>(std::count(grownCounts.begin(), grownCounts.end(), 0u)));
     std::size_t poolEnd = poolWeights_.size();
     for (std::size_t k = 0; k < numRows; ++k) {
-        const Slot& slot = rows_[vertices[k]];
-        Slot& target = targets[k];
-        if (target.count <= slot.capacity) {
-            target.offset = slot.offset;
-            target.capacity = slot.capacity;
+        if (grownCounts[k] == 0) {
             continue;
         }
-        target.capacity = grownCapacity(target.count, slot.capacity);
-        target.offset = poolEnd;
-        poolEnd += target.capacity;
+        Slot& slot = rows_[vertices[k]];
+        moves.push_back(Move{k, slot});
         deadPairs_ += slot.capacity;
+        slot.capacity = grownCapacity(grownCounts[k], slot.capacity);
+        slot.offset = poolEnd;
+        poolEnd += slot.capacity;
     }
     poolInfluences_.resize(poolEnd);
     poolWeights_.resize(poolEnd);
-
-    tbb::parallel_for(VertexRange(0, numRows, kVertexGrain), [&](const VertexRange& range) {
-        // The merged row goes through scratch space because it may overwrite its own source.
-        std::vector<unsigned int> mergedInfluences;
-        std::vector<double> mergedWeights;
-        for (std::size_t k = range.begin(); k < range.end(); ++k) {
-            const Slot& target = targets[k];
-            mergedInfluences.resize(target.count);
-            mergedWeights.resize(target.count);
-            unsigned int count = 0;
-            double sum = 0.0;
-            mergeRowWithColumns(row(vertices[k]), columnInfluences.data(), columnOrder.data(), rowValues(k),
-                                numColumns, [&](unsigned int influence, double weight) {
-                                    mergedInfluences[count] = influence;
-                                    mergedWeights[count] = weight;
-                                    sum += weight;
-                                    ++count;
-                                });
-            const double scale = normalize && sum > 0.0 ? 1.0 / sum : 1.0;
-            std::copy_n(mergedInfluences.begin(), count, poolInfluences_.begin() + target.offset);
-            for (unsigned int p = 0; p < count; ++p) {
-                poolWeights_[target.offset + p] = mergedWeights[p] * scale;
-            }
-            rows_[vertices[k]] = target;
+    tbb::parallel_for(VertexRange(0, moves.size(), kVertexGrain), [&](const VertexRange& range) {
+        for (std::size_t m = range.begin(); m < range.end(); ++m) {
+            const Move& move = moves[m];
+            const SkinWeightRow source{poolInfluences_.data() + move.from.offset,
+                                       poolWeights_.data() + move.from.offset, move.from.count};
+            Slot& slot = rows_[vertices[move.k]];
+            slot.count = mergeRow(source, move.k, poolInfluences_.data() + slot.offset,
+                                  poolWeights_.data() + slot.offset);
         }
     });
     compactIfMostlyDead();
@@ -434,7 +452,7 @@ MStatus SkinWeightTable::assignRows(ArrayView<std::size_t> rowStarts, ArrayView<
     if (invalid != weights.size()) {
         return invalidParameter(invalidWeight(weights[invalid]));
     }
-    std::vector<Slot> slots(numRows);
+    LargeVector<Slot> slots(numRows);
     const std::size_t unsortedRow = tbb::parallel_reduce(
         VertexRange(0, numRows, kVertexGrain), numRows,
         [&](const VertexRange& range, std::size_t found) {
@@ -461,8 +479,8 @@ MStatus SkinWeightTable::assignRows(ArrayView<std::size_t> rowStarts, ArrayView<
         slot.offset = offset;
         offset += slot.count;
     }
-    std::vector<unsigned int> packedInfluences(offset);
-    std::vector<double> packedWeights(offset);
+    LargeVector<unsigned int> packedInfluences(offset);
+    LargeVector<double> packedWeights(offset);
     tbb::parallel_for(VertexRange(0, numRows, kVertexGrain), [&](const VertexRange& range) {
         for (std::size_t v = range.begin(); v < range.end(); ++v) {
             std::size_t to = slots[v].offset;
@@ -520,14 +538,14 @@ std::size_t SkinWeightTable::numPairs() const {
 }
 
 void SkinWeightTable::compact() {
-    std::vector<Slot> slots(rows_.size());
+    LargeVector<Slot> slots(rows_.size());
     std::size_t offset = 0;
     for (std::size_t v = 0; v < rows_.size(); ++v) {
         slots[v] = Slot{offset, rows_[v].count, rows_[v].count};
         offset += rows_[v].count;
     }
-    std::vector<unsigned int> packedInfluences(offset);
-    std::vector<double> packedWeights(offset);
+    LargeVector<unsigned int> packedInfluences(offset);
+    LargeVector<double> packedWeights(offset);
     tbb::parallel_for(VertexRange(0, rows_.size(), kVertexGrain), [&](const VertexRange& range) {
         for (std::size_t v = range.begin(); v < range.end(); ++v) {
             const Slot& from = rows_[v];

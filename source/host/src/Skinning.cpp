@@ -181,23 +181,20 @@ private:
     std::vector<int> direct_;
 };
 
+// One weight of a vertex, resolved to its influence's prepared transform.
+struct ResolvedWeight {
+    const PreparedInfluence* influence;
+    double weight;
+};
+
 struct Deformation {
     const float* points;
-    std::size_t numVertices;
     const SkinWeightTable& weights;
     const std::vector<PreparedInfluence>& influences;
     const InfluenceLookup& lookup;
     ArrayView<double> blendWeights;
     bool postNormalize;
     bool anyScale;
-
-    double weightScale(const SkinWeightRow& row) const {
-        if (!postNormalize) {
-            return 1.0;
-        }
-        const double sum = row.sum();
-        return std::fabs(sum) > kWeightSumEpsilon ? 1.0 / sum : 1.0;
-    }
 
     double blendWeight(std::size_t vertex) const {
         if (vertex >= blendWeights.size()) {
@@ -207,15 +204,30 @@ struct Deformation {
         return b > 0.0 ? std::min(b, 1.0) : 0.0; // NaN reads as 0
     }
 
-    void linear(const double p[3], const SkinWeightRow& row, double scale, double result[3]) const {
-        double x = 0.0, y = 0.0, z = 0.0;
+    // The vertex's weights whose influences have a matrix, post-normalised when asked; `resolved` has
+    // room for the row. Returns how many.
+    unsigned int resolve(const SkinWeightRow& row, ResolvedWeight* resolved) const {
+        double scale = 1.0;
+        if (postNormalize) {
+            const double sum = row.sum();
+            scale = std::fabs(sum) > kWeightSumEpsilon ? 1.0 / sum : 1.0;
+        }
+        unsigned int count = 0;
         for (unsigned int k = 0; k < row.size; ++k) {
             const int slot = lookup.find(row.influences[k]);
-            if (slot < 0) {
-                continue;
+            if (slot >= 0) {
+                resolved[count++] = ResolvedWeight{&influences[slot], row.weights[k] * scale};
             }
-            const double w = row.weights[k] * scale;
-            const double(*m)[3] = influences[slot].affine;
+        }
+        return count;
+    }
+
+    static void linear(const double p[3], const ResolvedWeight* resolved, unsigned int count,
+                       double result[3]) {
+        double x = 0.0, y = 0.0, z = 0.0;
+        for (unsigned int k = 0; k < count; ++k) {
+            const double w = resolved[k].weight;
+            const double(*m)[3] = resolved[k].influence->affine;
             x += w * (p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0]);
             y += w * (p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1]);
             z += w * (p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2]);
@@ -225,49 +237,41 @@ struct Deformation {
         result[2] = z;
     }
 
-    void dualQuaternion(const double p[3], const SkinWeightRow& row, double scale, double result[3]) const {
+    void dualQuaternion(const double p[3], const ResolvedWeight* resolved, unsigned int count,
+                        double result[3]) const {
         result[0] = result[1] = result[2] = 0.0;
         // The strongest influence decides which of q and -q (the same rotation) each blends with.
-        int strongest = -1;
-        double strongestWeight = 0.0;
-        for (unsigned int k = 0; k < row.size; ++k) {
-            const int slot = lookup.find(row.influences[k]);
-            if (slot >= 0 && row.weights[k] > strongestWeight) {
-                strongest = slot;
-                strongestWeight = row.weights[k];
-            }
-        }
-        if (strongest < 0) {
-            return;
-        }
-        const Quaternion& reference = influences[strongest].rigid.real;
-        DualQuaternion blend = DualQuaternion::zero();
-        double s[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+        const ResolvedWeight* strongest = nullptr;
         double total = 0.0;
-        for (unsigned int k = 0; k < row.size; ++k) {
-            const int slot = lookup.find(row.influences[k]);
-            if (slot < 0) {
-                continue;
-            }
-            const PreparedInfluence& influence = influences[slot];
-            const double w = row.weights[k] * scale;
-            blend.addScaled(influence.rigid, influence.rigid.real.dot(reference) < 0.0 ? -w : w);
-            total += w;
-            if (anyScale) {
-                for (int i = 0; i < 3; ++i) {
-                    for (int j = 0; j < 3; ++j) {
-                        s[i][j] += w * influence.scaleShear[i][j];
-                    }
-                }
+        for (unsigned int k = 0; k < count; ++k) {
+            total += resolved[k].weight;
+            if (strongest == nullptr || resolved[k].weight > strongest->weight) {
+                strongest = &resolved[k];
             }
         }
         if (!(total > 0.0)) {
             return;
         }
+        const Quaternion& reference = strongest->influence->rigid.real;
+        DualQuaternion blend = DualQuaternion::zero();
+        for (unsigned int k = 0; k < count; ++k) {
+            const DualQuaternion& rigid = resolved[k].influence->rigid;
+            const double w = resolved[k].weight;
+            blend.addScaled(rigid, rigid.real.dot(reference) < 0.0 ? -w : w);
+        }
         double scaled[3] = {p[0], p[1], p[2]};
         if (anyScale) {
+            double s[3][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+            for (unsigned int k = 0; k < count; ++k) {
+                const double w = resolved[k].weight / total;
+                for (int i = 0; i < 3; ++i) {
+                    for (int j = 0; j < 3; ++j) {
+                        s[i][j] += w * resolved[k].influence->scaleShear[i][j];
+                    }
+                }
+            }
             for (int j = 0; j < 3; ++j) {
-                scaled[j] = (p[0] * s[0][j] + p[1] * s[1][j] + p[2] * s[2][j]) / total;
+                scaled[j] = p[0] * s[0][j] + p[1] * s[1][j] + p[2] * s[2][j];
             }
         }
         blend.transformPoint(scaled, result);
@@ -277,24 +281,28 @@ struct Deformation {
     }
 
     template <int kMethod> void run(std::size_t begin, std::size_t end, float* output) const {
+        std::vector<ResolvedWeight> resolved(16);
         for (std::size_t v = begin; v < end; ++v) {
             const double p[3] = {points[3 * v], points[3 * v + 1], points[3 * v + 2]};
             const SkinWeightRow row = weights.row(static_cast<unsigned int>(v));
-            const double scale = weightScale(row);
+            if (resolved.size() < row.size) {
+                resolved.resize(row.size);
+            }
+            const unsigned int count = resolve(row, resolved.data());
             double result[3];
             if (kMethod == kLinearSkinning) {
-                linear(p, row, scale, result);
+                linear(p, resolved.data(), count, result);
             } else if (kMethod == kDualQuaternionSkinning) {
-                dualQuaternion(p, row, scale, result);
+                dualQuaternion(p, resolved.data(), count, result);
             } else {
                 const double b = blendWeight(v);
                 double linearPart[3] = {0.0, 0.0, 0.0};
                 double dualPart[3] = {0.0, 0.0, 0.0};
                 if (b < 1.0) {
-                    linear(p, row, scale, linearPart);
+                    linear(p, resolved.data(), count, linearPart);
                 }
                 if (b > 0.0) {
-                    dualQuaternion(p, row, scale, dualPart);
+                    dualQuaternion(p, resolved.data(), count, dualPart);
                 }
                 for (int i = 0; i < 3; ++i) {
                     result[i] = (1.0 - b) * linearPart[i] + b * dualPart[i];
@@ -336,13 +344,8 @@ MStatus skinPoints(const SkinningInput& input, float* outputPoints) {
         anyScale = anyScale || !isIdentity(prepared.back().scaleShear);
     }
     const InfluenceLookup lookup(input.matrices->influences());
-    const Deformation deformation{input.points,
-                                  input.numVertices,
-                                  *input.weights,
-                                  prepared,
-                                  lookup,
-                                  input.blendWeights,
-                                  input.normalizeWeights == kNormalizePost,
+    const Deformation deformation{input.points, *input.weights,     prepared,
+                                  lookup,       input.blendWeights, input.normalizeWeights == kNormalizePost,
                                   anyScale};
     const int method = input.skinningMethod;
     tbb::parallel_for(VertexRange(0, input.numVertices, kVertexGrain), [&](const VertexRange& range) {

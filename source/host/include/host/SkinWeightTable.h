@@ -19,6 +19,7 @@
 #pragma once
 
 #include <host/ArrayView.h>
+#include <host/LargeBlockAllocator.h>
 
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
@@ -67,7 +68,14 @@ public:
     // 0 for pairs that are not stored, including vertices out of range.
     double weight(unsigned int vertex, unsigned int influence) const;
     // Empty for vertices out of range.
-    SkinWeightRow row(unsigned int vertex) const;
+    SkinWeightRow row(unsigned int vertex) const {
+        if (vertex >= rows_.size()) {
+            return SkinWeightRow();
+        }
+        const Slot& slot = rows_[vertex];
+        return SkinWeightRow{poolInfluences_.data() + slot.offset, poolWeights_.data() + slot.offset,
+                             slot.count};
+    }
     // Replaces the row with `count` pairs given in any influence order; zero weights are left out.
     // Fails for a vertex out of range, a repeated influence, or a negative or non-finite weight.
     MStatus setRow(unsigned int vertex, const unsigned int* influences, const double* weights,
@@ -125,9 +133,9 @@ private:
     std::uint64_t appendToPool(std::size_t capacity);
     void compactIfMostlyDead();
 
-    std::vector<Slot> rows_;
-    std::vector<unsigned int> poolInfluences_;
-    std::vector<double> poolWeights_;
+    LargeVector<Slot> rows_;
+    LargeVector<unsigned int> poolInfluences_;
+    LargeVector<double> poolWeights_;
     // Pool pairs that belong to no row any more (left behind by rows that moved or were dropped).
     std::size_t deadPairs_ = 0;
 };
