@@ -1,5 +1,7 @@
 #include <host/Application.h>
 
+#include <host/Scene.h>
+
 #include "ScriptBridge.h"
 
 #include <exception>
@@ -57,6 +59,10 @@ std::string consoleText(const CallbackEvent& event) {
     }
     return text + ") //";
 }
+
+Application::Application() = default;
+
+Application::~Application() = default;
 
 Application& Application::instance() {
     static Application application;
@@ -209,7 +215,17 @@ void Application::setCommandRunner(CommandRunner runner) {
     commandRunner_ = std::move(runner);
 }
 
+Scene& Application::scene() {
+    if (scene_ == nullptr) {
+        scene_ = std::make_unique<Scene>();
+    }
+    return *scene_;
+}
+
 void Application::reset() {
+    if (scene_ != nullptr) {
+        scene_->clear();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     log_.clear();
     events_.clear();

@@ -6,11 +6,17 @@
 
 const MObject MObject::kNullObj;
 
-MFn::Type MObject::apiType() const { return object_ ? object_->apiType() : MFn::kInvalid; }
+MFn::Type MObject::apiType() const {
+    return object_ ? object_->apiType() : MFn::kInvalid;
+}
 
-bool MObject::hasFn(MFn::Type type) const { return object_ && object_->hasFn(type); }
+bool MObject::hasFn(MFn::Type type) const {
+    return object_ && object_->hasFn(type);
+}
 
-const char* MObject::apiTypeStr() const { return host::typeName(apiType()); }
+const char* MObject::apiTypeStr() const {
+    return host::typeName(apiType());
+}
 
 namespace host {
 
@@ -35,6 +41,7 @@ const std::unordered_map<int, TypeInfo>& typeTree() {
         {MFn::kMatrixAttribute, {MFn::kAttribute, "kMatrixAttribute"}},
         {MFn::kEnumAttribute, {MFn::kAttribute, "kEnumAttribute"}},
         {MFn::kDagNode, {MFn::kDependencyNode, "kDagNode"}},
+        {MFn::kWorld, {MFn::kDagNode, "kWorld"}},
         {MFn::kTransform, {MFn::kDagNode, "kTransform"}},
         {MFn::kJoint, {MFn::kTransform, "kJoint"}},
         {MFn::kShape, {MFn::kDagNode, "kShape"}},
@@ -95,6 +102,8 @@ std::shared_ptr<const MeshGeometry> Object::meshGeometry(MStatus* status) {
     return nullptr;
 }
 
-MStatus Object::setMeshGeometry(std::shared_ptr<const MeshGeometry>) { return MStatus::kInvalidParameter; }
+MStatus Object::setMeshGeometry(std::shared_ptr<const MeshGeometry>) {
+    return MStatus::kInvalidParameter;
+}
 
 } // namespace host

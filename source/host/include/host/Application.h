@@ -10,11 +10,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace host {
+
+class Scene;
 
 enum class MessageKind { Info, Warning, Error };
 
@@ -91,12 +94,17 @@ public:
 
     void setCommandRunner(CommandRunner runner);
 
-    // Clears the log, events, handlers and results. The listener, console echo and command runner
-    // are configuration of the program and stay.
+    // ---- scene ----
+    // The one scene of the application (made on first use). Scene work happens on one thread.
+    Scene& scene();
+
+    // Clears the scene, the log, events, handlers and results. The listener, console echo and
+    // command runner are configuration of the program and stay.
     void reset();
 
 private:
-    Application() = default;
+    Application();
+    ~Application();
 
     MStatus runCall(const CallbackEvent& call, const CommandRunner& runner);
 
@@ -108,6 +116,7 @@ private:
     OutputListener listener_;
     CommandRunner commandRunner_;
     bool consoleEcho_ = true;
+    std::unique_ptr<Scene> scene_;
 };
 
 } // namespace host

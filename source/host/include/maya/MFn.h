@@ -22,6 +22,7 @@ public:
 
         // DAG nodes
         kDagNode = 107,
+        kWorld = 108,
         kTransform = 110,
         kJoint = 121,
         kShape = 248,

@@ -1,0 +1,11 @@
+// Registration of the host's own node types, one function per group.
+#pragma once
+
+#include <host/NodeRegistry.h>
+
+namespace host {
+
+void registerBaseNodeTypes(NodeRegistry& registry);
+void registerTransformNodeTypes(NodeRegistry& registry);
+
+} // namespace host
