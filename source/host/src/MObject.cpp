@@ -6,17 +6,11 @@
 
 const MObject MObject::kNullObj;
 
-MFn::Type MObject::apiType() const {
-    return object_ ? object_->apiType() : MFn::kInvalid;
-}
+MFn::Type MObject::apiType() const { return object_ ? object_->apiType() : MFn::kInvalid; }
 
-bool MObject::hasFn(MFn::Type type) const {
-    return object_ && object_->hasFn(type);
-}
+bool MObject::hasFn(MFn::Type type) const { return object_ && object_->hasFn(type); }
 
-const char* MObject::apiTypeStr() const {
-    return host::typeName(apiType());
-}
+const char* MObject::apiTypeStr() const { return host::typeName(apiType()); }
 
 namespace host {
 
@@ -102,8 +96,6 @@ std::shared_ptr<const MeshGeometry> Object::meshGeometry(MStatus* status) {
     return nullptr;
 }
 
-MStatus Object::setMeshGeometry(std::shared_ptr<const MeshGeometry>) {
-    return MStatus::kInvalidParameter;
-}
+MStatus Object::setMeshGeometry(std::shared_ptr<const MeshGeometry>) { return MStatus::kInvalidParameter; }
 
 } // namespace host
