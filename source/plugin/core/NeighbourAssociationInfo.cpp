@@ -1,5 +1,10 @@
 #include "core/NeighbourAssociationInfo.h"
 
+#include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
+#include <maya/MItMeshVertex.h>
+#include <maya/MPointArray.h>
+
 #include <stdexcept>
 #include <utility>
 
@@ -9,6 +14,37 @@ void NeighbourAssociationInfo::initialize(MeshReader reader) {
     points.clear();
     connectedVertices.clear();
     neighbours.clear();
+}
+
+namespace {
+
+NeighbourAssociationInfo::MeshConnectivity readHostMesh(const MObject& mesh) {
+    NeighbourAssociationInfo::MeshConnectivity connectivity;
+    MStatus status;
+    MFnMesh meshFn(mesh, &status);
+    MPointArray positions;
+    if (!status || !meshFn.getPoints(positions, MSpace::kObject)) {
+        return connectivity;
+    }
+    MItMeshVertex vertex(mesh, &status);
+    if (!status) {
+        return connectivity;
+    }
+    connectivity.points.assign(positions.begin(), positions.end());
+    connectivity.connectedVertices.resize(positions.length());
+    MIntArray connected;
+    for (; !vertex.isDone(); vertex.next()) {
+        vertex.getConnectedVertices(connected);
+        auto& list = connectivity.connectedVertices[static_cast<unsigned int>(vertex.index())];
+        list.assign(connected.begin(), connected.end());
+    }
+    return connectivity;
+}
+
+} // namespace
+
+void NeighbourAssociationInfo::initialize(const MObject& mesh) {
+    initialize([mesh]() { return readHostMesh(mesh); });
 }
 
 void NeighbourAssociationInfo::readMesh() {

@@ -2,6 +2,7 @@
 // so that nearer neighbours weigh more and the weights of a vertex sum to 1.
 #pragma once
 
+#include <maya/MObject.h>
 #include <maya/MPoint.h>
 
 #include <functional>
@@ -20,6 +21,9 @@ public:
 
     // Forgets every cached position and neighbour map; the mesh is read through reader on first use.
     void initialize(MeshReader reader);
+    // The same for a host mesh (a mesh node or mesh data): object-space positions and edge neighbours are
+    // read on first use. A mesh that cannot be read leaves the table empty, so every vertex is out of range.
+    void initialize(const MObject& mesh);
 
     // v's neighbours and their association weights. Throws std::out_of_range for a vertex beyond the mesh.
     std::unordered_map<unsigned int, double>& getVertexNeighbours(unsigned int v);

@@ -1,5 +1,8 @@
 #include "core/NeighbourAssociationInfo.h"
 
+#include <host/MeshGeometry.h>
+#include <host/Primitives.h>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -85,4 +88,22 @@ TEST(NeighbourAssociationInfo, OutOfRangeVertices) {
 
     NeighbourAssociationInfo noMesh;
     EXPECT_THROW(noMesh.getVertexNeighbours(0), std::out_of_range);
+}
+
+TEST(NeighbourAssociationInfo, ReadsAHostMesh) {
+    // Two faces side by side: 3 x 2 vertices, rows 2 apart, columns 1 apart.
+    const MObject plane(std::make_shared<host::MeshDataObject>(host::makePlane(2.0, 2.0, 2, 1)));
+    NeighbourAssociationInfo info;
+    info.initialize(plane);
+
+    const auto& corner = info.getVertexNeighbours(0);
+    ASSERT_EQ(corner.size(), 2u);
+    EXPECT_NEAR(corner.at(1), 2.0 / 3.0, 1e-6); // the nearer neighbour weighs twice as much
+    EXPECT_NEAR(corner.at(3), 1.0 / 3.0, 1e-6);
+    EXPECT_EQ(info.getVertexNeighbours(1).size(), 3u);
+    EXPECT_THROW(info.getVertexNeighbours(6), std::out_of_range);
+
+    NeighbourAssociationInfo notAMesh;
+    notAMesh.initialize(MObject());
+    EXPECT_THROW(notAMesh.getVertexNeighbours(0), std::out_of_range);
 }
