@@ -47,11 +47,11 @@ inline double dot(const double* a, const double* b) {
 }
 
 // Squared distance from p to the box; 0 inside.
-inline double boxDistanceSquared(const double* p, const TriangleBvh::Node& node) {
+inline double boxDistanceSquared(const double* p, const float* lo, const float* hi) {
     double sum = 0.0;
     for (int axis = 0; axis < 3; ++axis) {
-        const double below = node.lo[axis] - p[axis];
-        const double above = p[axis] - node.hi[axis];
+        const double below = lo[axis] - p[axis];
+        const double above = p[axis] - hi[axis];
         const double gap = std::max(0.0, std::max(below, above));
         sum += gap * gap;
     }
@@ -196,38 +196,35 @@ TriangleBvh::TriangleBvh(const float* positions, const int* cornerVertices, int 
     if (items.empty()) {
         return;
     }
-    nodes_.reserve(items.size());
+    nodes_.reserve(items.size() / 2);
     triangles_.reserve(items.size());
-    build(items, 0, static_cast<int>(items.size()), 1);
+    root_ = build(items, 0, static_cast<int>(items.size()), 1);
     // build() wrote the item order into triangles_' ids; fill in the corner positions.
     for (Triangle& triangle : triangles_) {
         triangle = source[static_cast<size_t>(triangle.id)];
     }
 }
 
-int TriangleBvh::build(std::vector<BuildItem>& items, int begin, int end, int depth) {
+TriangleBvh::Reference TriangleBvh::build(std::vector<BuildItem>& items, int begin, int end, int depth) {
     depth_ = std::max(depth_, depth);
-    const int nodeIndex = static_cast<int>(nodes_.size());
-    nodes_.emplace_back();
-
     Box bounds;
     Box centroids;
     for (int i = begin; i < end; ++i) {
         bounds.grow(items[i].lo, items[i].hi);
         centroids.grow(items[i].centroid);
     }
+    Reference reference;
+    std::copy(bounds.lo, bounds.lo + 3, reference.lo);
+    std::copy(bounds.hi, bounds.hi + 3, reference.hi);
     auto makeLeaf = [&]() {
-        Node& node = nodes_[nodeIndex];
-        std::copy(bounds.lo, bounds.lo + 3, node.lo);
-        std::copy(bounds.hi, bounds.hi + 3, node.hi);
-        node.firstOrSecond = static_cast<uint32_t>(triangles_.size());
-        node.count = static_cast<uint32_t>(end - begin);
+        reference.index = static_cast<uint32_t>(triangles_.size());
+        reference.count = static_cast<uint32_t>(end - begin);
         for (int i = begin; i < end; ++i) {
             Triangle placeholder{};
             placeholder.id = items[i].triangle;
             triangles_.push_back(placeholder);
         }
-        return nodeIndex;
+        return reference;
     };
 
     const int count = end - begin;
@@ -283,10 +280,8 @@ int TriangleBvh::build(std::vector<BuildItem>& items, int begin, int end, int de
         }
         const double parentArea = bounds.halfArea();
         const bool leafIsCheaper = parentArea > 0.0 && 1.0 + bestCost / parentArea >= count;
-        if (bestAxis < 0 || leafIsCheaper) {
-            if (count <= kMaxLeafSize) {
-                return makeLeaf();
-            }
+        if ((bestAxis < 0 || leafIsCheaper) && count <= kMaxLeafSize) {
+            return makeLeaf();
         }
         if (bestAxis >= 0) {
             const double extent = static_cast<double>(centroids.hi[bestAxis]) - centroids.lo[bestAxis];
@@ -316,14 +311,21 @@ int TriangleBvh::build(std::vector<BuildItem>& items, int begin, int end, int de
                          });
     }
 
-    build(items, begin, middle, depth + 1);
-    const int second = build(items, middle, end, depth + 1);
+    // Depth-first order: the first child's node (if any) directly follows its parent.
+    const uint32_t nodeIndex = static_cast<uint32_t>(nodes_.size());
+    nodes_.emplace_back();
+    const Reference children[2] = {build(items, begin, middle, depth + 1),
+                                   build(items, middle, end, depth + 1)};
     Node& node = nodes_[nodeIndex];
-    std::copy(bounds.lo, bounds.lo + 3, node.lo);
-    std::copy(bounds.hi, bounds.hi + 3, node.hi);
-    node.firstOrSecond = static_cast<uint32_t>(second);
-    node.count = 0;
-    return nodeIndex;
+    for (int k = 0; k < 2; ++k) {
+        std::copy(children[k].lo, children[k].lo + 3, node.lo[k]);
+        std::copy(children[k].hi, children[k].hi + 3, node.hi[k]);
+        node.index[k] = children[k].index;
+        node.count[k] = children[k].count;
+    }
+    reference.index = nodeIndex;
+    reference.count = 0;
+    return reference;
 }
 
 namespace {
@@ -351,12 +353,24 @@ inline double initialBound(double maxDistanceSquared) {
 
 } // namespace
 
+void TriangleBvh::testLeaf(const double* query, uint32_t first, uint32_t count, double& best,
+                           ClosestTriangleHit& hit) const {
+    const Triangle* triangle = triangles_.data() + first;
+    for (uint32_t i = 0; i < count; ++i) {
+        considerTriangle(query, triangle[i], best, hit);
+    }
+}
+
 bool TriangleBvh::closest(const double query[3], double maxDistanceSquared, ClosestTriangleHit& hit) const {
     hit = ClosestTriangleHit();
-    if (nodes_.empty()) {
+    double best = initialBound(maxDistanceSquared);
+    if (triangles_.empty() || boxDistanceSquared(query, root_.lo, root_.hi) > best) {
         return false;
     }
-    double best = initialBound(maxDistanceSquared);
+    if (root_.count > 0) {
+        testLeaf(query, root_.index, root_.count, best, hit);
+        return hit.triangle >= 0;
+    }
     struct Pending {
         uint32_t node;
         double distance;
@@ -364,51 +378,39 @@ bool TriangleBvh::closest(const double query[3], double maxDistanceSquared, Clos
     Pending stack[kMaxDepth + 1];
     int stackSize = 0;
 
-    uint32_t current = 0;
-    if (boxDistanceSquared(query, nodes_[0]) > best) {
-        return false;
-    }
+    uint32_t current = root_.index;
     for (;;) {
+        // Nearer child first: a leaf is tested at once (tightening the bound for its sibling), the
+        // first inner child within reach is entered, a second one waits on the stack.
         const Node& node = nodes_[current];
-        bool descend = false;
-        if (node.count > 0) {
-            const Triangle* triangle = triangles_.data() + node.firstOrSecond;
-            for (uint32_t i = 0; i < node.count; ++i) {
-                considerTriangle(query, triangle[i], best, hit);
+        const double distances[2] = {boxDistanceSquared(query, node.lo[0], node.hi[0]),
+                                     boxDistanceSquared(query, node.lo[1], node.hi[1])};
+        const int nearer = distances[1] < distances[0] ? 1 : 0;
+        int64_t next = -1;
+        for (int k : {nearer, 1 - nearer}) {
+            if (distances[k] > best) {
+                continue;
             }
-        } else {
-            uint32_t near = current + 1;
-            uint32_t far = node.firstOrSecond;
-            double nearDistance = boxDistanceSquared(query, nodes_[near]);
-            double farDistance = boxDistanceSquared(query, nodes_[far]);
-            if (farDistance < nearDistance) {
-                std::swap(near, far);
-                std::swap(nearDistance, farDistance);
-            }
-            if (!(nearDistance > best)) {
-                if (!(farDistance > best)) {
-                    stack[stackSize++] = Pending{far, farDistance};
-                }
-                current = near;
-                descend = true;
+            if (node.count[k] > 0) {
+                testLeaf(query, node.index[k], node.count[k], best, hit);
+            } else if (next < 0) {
+                next = node.index[k];
+            } else {
+                stack[stackSize++] = Pending{node.index[k], distances[k]};
             }
         }
-        if (descend) {
+        if (next >= 0) {
+            current = static_cast<uint32_t>(next);
             continue;
         }
         // Next pending subtree that may still hold something nearer.
-        bool found = false;
-        while (stackSize > 0) {
-            const Pending pending = stack[--stackSize];
-            if (!(pending.distance > best)) {
-                current = pending.node;
-                found = true;
-                break;
-            }
+        while (stackSize > 0 && stack[stackSize - 1].distance > best) {
+            --stackSize;
         }
-        if (!found) {
+        if (stackSize == 0) {
             break;
         }
+        current = stack[--stackSize].node;
     }
     return hit.triangle >= 0;
 }

@@ -31,12 +31,13 @@ public:
     // Longest root-to-leaf path the traversal stack is sized for.
     static constexpr int kMaxDepth = 120;
 
+    // An inner node holds both children's boxes side by side, so that one cache line answers the
+    // distances to both (the traversal is bound by memory, not arithmetic).
     struct Node {
-        float lo[3];
-        // Leaf: first triangle; inner node: the index of the second child (the first follows).
-        uint32_t firstOrSecond;
-        float hi[3];
-        uint32_t count; // triangles in a leaf, 0 for an inner node
+        float lo[2][3];
+        float hi[2][3];
+        uint32_t index[2]; // inner child: its node; leaf child: its first triangle
+        uint32_t count[2]; // triangles of a leaf child, 0 for an inner child
     };
     struct Triangle {
         float a[3], b[3], c[3];
@@ -45,8 +46,18 @@ public:
 
 private:
     struct BuildItem;
-    int build(std::vector<BuildItem>& items, int begin, int end, int depth);
+    // A subtree: its box and either its node or, for a leaf, its triangles.
+    struct Reference {
+        float lo[3];
+        float hi[3];
+        uint32_t index;
+        uint32_t count;
+    };
+    Reference build(std::vector<BuildItem>& items, int begin, int end, int depth);
+    void testLeaf(const double* query, uint32_t first, uint32_t count, double& best,
+                  ClosestTriangleHit& hit) const;
 
+    Reference root_{};
     std::vector<Node> nodes_;
     std::vector<Triangle> triangles_; // in leaf order
     int depth_ = 0;
