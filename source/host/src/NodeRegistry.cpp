@@ -140,9 +140,14 @@ void NodeType::markComputed(const Attribute& attribute) {
 
 void NodeType::inheritFrom(const std::shared_ptr<const NodeType>& base) {
     parent = base;
-    baseCompute = base->baseCompute;
-    worldMatrixAttribute = base->worldMatrixAttribute;
-    parentMatrixAttribute = base->parentMatrixAttribute;
+    // What the type sets for itself wins over what it inherits.
+    if (!baseCompute) {
+        baseCompute = base->baseCompute;
+    }
+    if (worldMatrixAttribute == nullptr) {
+        worldMatrixAttribute = base->worldMatrixAttribute;
+        parentMatrixAttribute = base->parentMatrixAttribute;
+    }
     attributes_ = base->attributes_;
     topLevel_ = base->topLevel_;
     affects_ = base->affects_;

@@ -153,6 +153,7 @@ void registerBaseNodeTypes(NodeRegistry& registry) {
 void registerBuiltInNodeTypes(NodeRegistry& registry) {
     registerBaseNodeTypes(registry);
     registerTransformNodeTypes(registry);
+    registerMeshNodeType(registry);
 }
 
 } // namespace host

@@ -7,5 +7,6 @@ namespace host {
 
 void registerBaseNodeTypes(NodeRegistry& registry);
 void registerTransformNodeTypes(NodeRegistry& registry);
+void registerMeshNodeType(NodeRegistry& registry);
 
 } // namespace host
