@@ -344,9 +344,9 @@ MStatus skinPoints(const SkinningInput& input, float* outputPoints) {
         anyScale = anyScale || !isIdentity(prepared.back().scaleShear);
     }
     const InfluenceLookup lookup(input.matrices->influences());
-    const Deformation deformation{input.points, *input.weights,     prepared,
-                                  lookup,       input.blendWeights, input.normalizeWeights == kNormalizePost,
-                                  anyScale};
+    const bool post = input.normalizeWeights == kNormalizePost;
+    const Deformation deformation{input.points,       *input.weights, prepared, lookup,
+                                  input.blendWeights, post,           anyScale};
     const int method = input.skinningMethod;
     tbb::parallel_for(VertexRange(0, input.numVertices, kVertexGrain), [&](const VertexRange& range) {
         if (method == kLinearSkinning) {
