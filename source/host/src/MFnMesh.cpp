@@ -301,11 +301,11 @@ MStatus MFnMesh::getTriangles(MIntArray& triangleCounts, MIntArray& triangleVert
         triangleCounts[static_cast<unsigned int>(face)] = g->faceTriangleCount(face);
     }
     triangleVertices.setLength(3 * static_cast<unsigned int>(g->triangleCount()));
+    const std::vector<int>& corners = g->triangleCorners();
+    const std::vector<int>& connects = g->topology().connects;
     int* out = triangleVertices.data();
-    for (int triangle = 0; triangle < g->triangleCount(); ++triangle) {
-        for (int corner = 0; corner < 3; ++corner) {
-            *out++ = g->triangleVertex(triangle, corner);
-        }
+    for (int corner : corners) {
+        *out++ = connects[static_cast<size_t>(corner)];
     }
     return MStatus::kSuccess;
 }

@@ -44,11 +44,11 @@ MStatus MMeshIntersector::create(const MObject& meshObject, const MMatrix& matri
         bvh_ = geometry->objectSpaceBvh();
     } else {
         const std::vector<float> placed = transformPoints(*geometry, matrix);
-        std::vector<int> corners(3 * static_cast<size_t>(geometry->triangleCount()));
-        for (int t = 0; t < geometry->triangleCount(); ++t) {
-            for (int c = 0; c < 3; ++c) {
-                corners[3 * static_cast<size_t>(t) + c] = geometry->triangleVertex(t, c);
-            }
+        const std::vector<int>& faceVertices = geometry->triangleCorners();
+        const std::vector<int>& connects = geometry->topology().connects;
+        std::vector<int> corners(faceVertices.size());
+        for (size_t i = 0; i < corners.size(); ++i) {
+            corners[i] = connects[static_cast<size_t>(faceVertices[i])];
         }
         bvh_ = std::make_shared<const host::TriangleBvh>(placed.data(), corners.data(),
                                                          geometry->triangleCount());

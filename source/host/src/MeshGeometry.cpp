@@ -189,13 +189,15 @@ void buildEdges(MeshTopology& topology) {
                 Entry{std::max(a, b), static_cast<int>(k)};
         }
     }
-    // Within a bucket, entries were added in corner order; a stable sort by the upper vertex puts
-    // each pair's first corner at the head of its group.
+    // Sorting a bucket by (upper vertex, corner) puts each pair's first corner at the head of its
+    // group. Corners are unique, so the order is total and the result does not depend on the sort.
     std::vector<int> firstCorner(faceVertexCount);
     for (int v = 0; v < topology.vertexCount; ++v) {
         Entry* begin = entries.data() + bucketOffsets[static_cast<size_t>(v)];
         Entry* end = entries.data() + bucketOffsets[static_cast<size_t>(v) + 1];
-        std::stable_sort(begin, end, [](const Entry& l, const Entry& r) { return l.upper < r.upper; });
+        std::sort(begin, end, [](const Entry& l, const Entry& r) {
+            return l.upper < r.upper || (l.upper == r.upper && l.corner < r.corner);
+        });
         for (Entry* group = begin; group != end;) {
             Entry* member = group;
             for (; member != end && member->upper == group->upper; ++member) {
@@ -370,7 +372,7 @@ void clipEars(const float* points, const int* vertices, int count, const Vec3& n
     out[written++] = remaining[2];
 }
 
-std::vector<int> triangulate(const std::vector<float>& pointArray, const MeshTopology& topology) {
+std::vector<int> triangulateFaces(const std::vector<float>& pointArray, const MeshTopology& topology) {
     std::vector<int> corners(3 * topology.triangleFaces.size());
     const float* points = pointArray.data();
     const int faceCount = static_cast<int>(topology.faceOffsets.size()) - 1;
@@ -450,8 +452,10 @@ std::shared_ptr<const MeshGeometry> MeshGeometry::withUVs(std::vector<float> u, 
 
 MeshGeometry::MeshGeometry(PrivateTag, std::vector<float> points,
                            std::shared_ptr<const MeshTopology> topology, std::shared_ptr<const MeshUVSet> uvs)
-    : points_(std::move(points)), topology_(std::move(topology)), uvs_(std::move(uvs)) {
-    triangleCorners_ = triangulate(points_, *topology_);
+    : points_(std::move(points)), topology_(std::move(topology)), uvs_(std::move(uvs)) {}
+
+void MeshGeometry::triangulate() const {
+    triangleCorners_ = triangulateFaces(points_, *topology_);
 }
 
 MeshGeometry::~MeshGeometry() = default;
@@ -505,9 +509,10 @@ const std::vector<float>& MeshGeometry::vertexNormals() const {
 
 std::shared_ptr<const TriangleBvh> MeshGeometry::objectSpaceBvh() const {
     std::call_once(bvhOnce_, [this]() {
-        std::vector<int> cornerVertices(triangleCorners_.size());
+        const std::vector<int>& corners = triangleCorners();
+        std::vector<int> cornerVertices(corners.size());
         for (size_t i = 0; i < cornerVertices.size(); ++i) {
-            cornerVertices[i] = topology_->connects[static_cast<size_t>(triangleCorners_[i])];
+            cornerVertices[i] = topology_->connects[static_cast<size_t>(corners[i])];
         }
         bvh_ = std::make_shared<const TriangleBvh>(points(), cornerVertices.data(), triangleCount());
     });

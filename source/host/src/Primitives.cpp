@@ -17,6 +17,16 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int64_t kMaxPrimitiveVertices = 64 * 1024 * 1024;
 
 struct MeshBuilder {
+    // Sizes known up front spare the arrays their regrowth (large primitives reach millions).
+    MeshBuilder(int64_t vertices, int64_t uvs, int64_t faces, int64_t faceVertices) {
+        arrays.points.reserve(static_cast<size_t>(3 * vertices));
+        arrays.u.reserve(static_cast<size_t>(uvs));
+        arrays.v.reserve(static_cast<size_t>(uvs));
+        arrays.polygonCounts.reserve(static_cast<size_t>(faces));
+        arrays.polygonConnects.reserve(static_cast<size_t>(faceVertices));
+        arrays.uvIds.reserve(static_cast<size_t>(faceVertices));
+    }
+
     MeshArrays arrays;
 
     int addPoint(double x, double y, double z) {
@@ -90,7 +100,8 @@ std::shared_ptr<const MeshGeometry> makePlane(double width, double height, int s
         !checkVertexTotal((int64_t(sx) + 1) * (int64_t(sy) + 1), error)) {
         return nullptr;
     }
-    MeshBuilder mesh;
+    const int64_t vertices = (int64_t(sx) + 1) * (int64_t(sy) + 1);
+    MeshBuilder mesh(vertices, vertices, int64_t(sx) * sy, 4 * int64_t(sx) * sy);
     for (int row = 0; row <= sy; ++row) {
         for (int column = 0; column <= sx; ++column) {
             mesh.addPoint(-width / 2 + width * column / sx, 0.0, height / 2 - height * row / sy);
@@ -118,7 +129,9 @@ std::shared_ptr<const MeshGeometry> makeCube(double width, double height, double
             2 * (int64_t(sy) + sz) * (int64_t(sx) + 1) + 2 * (int64_t(sy) - 1) * (int64_t(sz) - 1), error)) {
         return nullptr;
     }
-    MeshBuilder mesh;
+    const int64_t faces = 2 * (int64_t(sx) * sy + int64_t(sy) * sz + int64_t(sx) * sz);
+    MeshBuilder mesh(faces + 2, (2 * (int64_t(sy) + sz) + 1) * (int64_t(sx) + 1) + 2 * (int64_t(sy) + 1) * sz,
+                     faces, 4 * faces);
     const int profileCount = 2 * (sy + sz); // points around the belt's (y, z) outline
     const int columns = sx + 1;
 
@@ -254,7 +267,10 @@ std::shared_ptr<const MeshGeometry> makeCylinder(double radius, double height, i
         !checkVertexTotal(int64_t(sa) * (int64_t(sh) + 1 + 2 * int64_t(sc)) + 2, error)) {
         return nullptr;
     }
-    MeshBuilder mesh;
+    const int64_t faces = int64_t(sa) * (sh + 2 * sc) + 2;
+    MeshBuilder mesh(int64_t(sa) * (sh + 1 + 2 * int64_t(sc)) + 2,
+                     (int64_t(sa) + 1) * (sh + 1) + 2 * (int64_t(sa) * std::max(sc, 1) + 1), faces,
+                     4 * faces);
     for (int ring = 0; ring <= sh; ++ring) {
         const double y = -height / 2 + height * ring / sh;
         for (int i = 0; i < sa; ++i) {
@@ -377,7 +393,9 @@ std::shared_ptr<const MeshGeometry> makeSphere(double radius, int axisDivisions,
         !checkVertexTotal(int64_t(sa) * (int64_t(sh) - 1) + 2, error)) {
         return nullptr;
     }
-    MeshBuilder mesh;
+    const int64_t vertices = int64_t(sa) * (sh - 1) + 2;
+    MeshBuilder mesh(vertices, (int64_t(sa) + 1) * (sh - 1) + 2 * int64_t(sa), int64_t(sa) * sh,
+                     4 * int64_t(sa) * sh);
     // Ring r (1 .. sh - 1) at polar angle pi r / sh measured from the bottom pole.
     for (int ring = 1; ring < sh; ++ring) {
         const double polar = kPi * ring / sh;

@@ -139,10 +139,16 @@ public:
     }
     int triangleFace(int triangle) const { return topology_->triangleFaces[triangle]; }
     // The face-vertex (index into the connects) at corner 0, 1 or 2 of a triangle; corners follow
-    // the face's winding.
-    int triangleCorner(int triangle, int corner) const { return triangleCorners_[3 * triangle + corner]; }
+    // the face's winding. The triangulation depends on the points (concave faces are cut where
+    // they allow), so it is worked out on first use: edits that only move points stay cheap.
+    int triangleCorner(int triangle, int corner) const { return triangleCorners()[3 * triangle + corner]; }
     int triangleVertex(int triangle, int corner) const {
-        return topology_->connects[triangleCorners_[3 * triangle + corner]];
+        return topology_->connects[triangleCorners()[3 * triangle + corner]];
+    }
+    // All triangles' corners, three per triangle (for loops over every triangle).
+    const std::vector<int>& triangleCorners() const {
+        std::call_once(trianglesOnce_, [this]() { triangulate(); });
+        return triangleCorners_;
     }
 
     const MeshUVSet& uvSet() const { return *uvs_; }
@@ -173,7 +179,10 @@ private:
     std::vector<float> points_;
     std::shared_ptr<const MeshTopology> topology_;
     std::shared_ptr<const MeshUVSet> uvs_;
-    std::vector<int> triangleCorners_;
+
+    void triangulate() const;
+    mutable std::once_flag trianglesOnce_;
+    mutable std::vector<int> triangleCorners_;
 
     mutable std::once_flag normalsOnce_;
     mutable std::vector<float> vertexNormals_;
