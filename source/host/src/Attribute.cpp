@@ -44,6 +44,15 @@ bool Attribute::isWithin(const Attribute* other) const {
     return false;
 }
 
+bool Attribute::isInternal() const {
+    for (const Attribute* a = this; a != nullptr; a = a->parent) {
+        if (a->internal) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::shared_ptr<Attribute> attributeOf(const MObject& object) {
     if (object.isNull() || !object.hasFn(MFn::kAttribute)) {
         return nullptr;

@@ -4,9 +4,13 @@
 
 MFnBase::~MFnBase() = default;
 
-bool MFnBase::hasObj(MFn::Type objectType) const { return host::isTypeOf(objectType, type()); }
+bool MFnBase::hasObj(MFn::Type objectType) const {
+    return host::isTypeOf(objectType, type());
+}
 
-bool MFnBase::hasObj(const MObject& object) const { return !object.isNull() && object.hasFn(type()); }
+bool MFnBase::hasObj(const MObject& object) const {
+    return !object.isNull() && object.hasFn(type());
+}
 
 MObject MFnBase::object(MStatus* status) const {
     if (status != nullptr) {

@@ -456,12 +456,18 @@ void Node::eraseElement(const PlugPath& elementPath) {
     }
 }
 
+void Node::resetToDefault(const PlugPath& path) {
+    if (DataTree* tree = find(path)) {
+        *tree = makeTree(*path.attribute, path.isElement());
+    }
+}
+
 std::vector<unsigned int> Node::existingIndices(const PlugPath& arrayPath) {
     std::vector<unsigned int> indices;
     if (!arrayPath.isArray() || !arrayPath.ancestorsResolved()) {
         return indices;
     }
-    if (arrayPath.attribute->internal && extension_ != nullptr &&
+    if (arrayPath.attribute->isInternal() && extension_ != nullptr &&
         extension_->internalArrayIndices(plug(arrayPath), indices)) {
         return indices;
     }
@@ -704,7 +710,7 @@ void Node::compute(const PlugPath& path) {
 
 Value Node::readValue(const PlugPath& path) {
     evaluate(path);
-    if (path.attribute->internal) {
+    if (path.attribute->isInternal()) {
         MDataHandle handle = MDataHandle::standalone(path.attribute);
         const_cast<LocalValue*>(handle.localValue())->value = storedValue(path);
         if (implementation_->getInternalValue(plug(path), handle)) {

@@ -69,7 +69,7 @@ std::string plugText(const Node& node, const PlugPath& path) {
 
 // Sets a value the way a plug does: internal attributes go to the node first.
 void writeValue(Node& node, const PlugPath& path, const Value& value) {
-    if (path.attribute->internal) {
+    if (path.attribute->isInternal()) {
         MDataHandle handle = MDataHandle::standalone(path.attribute);
         const_cast<LocalValue*>(handle.localValue())->value = value;
         if (node.implementation().setInternalValue(node.plug(path), handle)) {
@@ -236,15 +236,17 @@ MStatus Scene::addNode(const std::shared_ptr<Node>& node, Node* dagParent, Journ
         childPosition = parent->dagChildren().size();
         parent->attachChild(*node, childPosition);
     }
+    // The journal keeps the parent alive as well: it may outlive the scene's hold on it.
+    const std::shared_ptr<Node> keepParent = parent != nullptr ? parent->pointer() : nullptr;
     record(
         journal,
-        [this, node, parent] {
+        [this, node, parent = keepParent] {
             if (parent != nullptr) {
                 parent->detachChild(*node);
             }
             remove(*node);
         },
-        [this, node, parent, position, childPosition] {
+        [this, node, parent = keepParent, position, childPosition] {
             insert(node, position);
             if (parent != nullptr) {
                 parent->attachChild(*node, childPosition);
@@ -279,7 +281,7 @@ MStatus Scene::deleteNode(Node& node, Journal* journal) {
     if (!status) {
         return status;
     }
-    Node* parent = node.dagParent();
+    const std::shared_ptr<Node> parent = node.dagParent() != nullptr ? node.dagParent()->pointer() : nullptr;
     const std::size_t childPosition = parent != nullptr ? parent->detachChild(node) : 0;
     const std::size_t position = remove(node);
     record(
@@ -368,9 +370,11 @@ MStatus Scene::reparentNode(Node& node, Node* newParent, Journal* journal) {
     };
     const std::size_t newPosition = parent->dagChildren().size();
     const std::size_t oldPosition = move(oldParent, parent, newPosition);
+    const std::shared_ptr<Node> from = oldParent != nullptr ? oldParent->pointer() : nullptr;
+    const std::shared_ptr<Node> to = parent->pointer();
     record(
-        journal, [move, oldParent, parent, oldPosition] { move(parent, oldParent, oldPosition); },
-        [move, oldParent, parent, newPosition] { move(oldParent, parent, newPosition); });
+        journal, [move, from, to, oldPosition] { move(to.get(), from.get(), oldPosition); },
+        [move, from, to, newPosition] { move(from.get(), to.get(), newPosition); });
     return MStatus::kSuccess;
 }
 
@@ -535,18 +539,36 @@ MStatus Scene::disconnect(Node& source, const PlugPath& sourcePath, Node& destin
     const Connection connection = *found;
     const auto keepSource = source.pointer();
     const auto keepDestination = destination.pointer();
-    const auto apply = [keepSource, keepDestination, connection, destinationPath] {
+    // An element whose attribute says so is deleted or reset when its connection goes.
+    const DisconnectBehavior behavior = destinationPath.isElement()
+                                            ? destinationPath.attribute->disconnectBehavior
+                                            : DisconnectBehavior::Nothing;
+    const auto kept = std::make_shared<DataTree>();
+    const auto apply = [keepSource, keepDestination, connection, destinationPath, behavior, kept] {
         // The destination keeps the value it has through the connection.
         keepDestination->evaluate(destinationPath);
         keepSource->removeOutgoing(connection);
         keepDestination->removeIncoming(connection);
+        if (behavior != DisconnectBehavior::Nothing) {
+            if (const DataTree* tree = keepDestination->find(destinationPath)) {
+                *kept = *tree;
+            }
+            if (behavior == DisconnectBehavior::Delete) {
+                keepDestination->eraseElement(destinationPath);
+            } else {
+                keepDestination->resetToDefault(destinationPath);
+            }
+        }
         keepDestination->markClean(destinationPath);
         keepDestination->dirtyDownstream(destinationPath, false);
     };
     apply();
     record(
         journal,
-        [keepSource, keepDestination, connection, destinationPath] {
+        [keepSource, keepDestination, connection, destinationPath, behavior, kept] {
+            if (behavior != DisconnectBehavior::Nothing) {
+                keepDestination->findOrCreate(destinationPath) = *kept;
+            }
             keepSource->addOutgoing(connection);
             keepDestination->addIncoming(connection);
             keepDestination->dirtyDownstream(destinationPath, true);
@@ -611,9 +633,10 @@ MStatus Scene::setValue(Node& node, const PlugPath& path, const Value& value, Jo
     if (!convertForAttribute(attribute, value, converted, reason)) {
         return fail("Cannot set '" + text + "': " + reason, MStatus::kInvalidParameter);
     }
-    const Value before = attribute.internal ? node.readValue(path) : node.storedValue(path);
+    const bool internal = attribute.isInternal();
+    const Value before = internal ? node.readValue(path) : node.storedValue(path);
     PlugPath created;
-    if (!attribute.internal) {
+    if (!internal) {
         node.findOrCreate(path, &created);
     }
     const auto keep = node.pointer();

@@ -18,11 +18,12 @@
 namespace graphtest {
 
 // sum = a + b (computes counted); total = the sum of the sparse array "values"; an internal "stash"
-// kept by the node; "rows[].cells[]" a nested sparse array; "link" a message attribute.
+// kept by the node; "rows[].cells[]" a nested sparse array; "link" a message attribute; "inputs" an
+// array whose elements go away with their connection.
 class AdderNode : public MPxNode {
 public:
     static inline const MTypeId id{0x7F001u};
-    static inline MObject a, b, sum, values, total, rows, cells, stash, link;
+    static inline MObject a, b, sum, values, total, rows, cells, stash, link, inputs;
     static inline int sumComputes = 0;
 
     static void* creator() { return new AdderNode; }
@@ -42,13 +43,16 @@ public:
         numeric.setArray(true);
         stash = numeric.create("stash", "st", MFnNumericData::kInt, 0.0);
         numeric.setInternal(true);
+        inputs = numeric.create("inputs", "in", MFnNumericData::kDouble, 0.0);
+        numeric.setArray(true);
+        numeric.setDisconnectBehavior(MFnAttribute::kDelete);
         MFnCompoundAttribute compound;
         rows = compound.create("rows", "r");
         compound.addChild(cells);
         compound.setArray(true);
         MFnMessageAttribute message;
         link = message.create("link", "lk");
-        for (const MObject* attribute : {&a, &b, &sum, &values, &total, &rows, &stash, &link}) {
+        for (const MObject* attribute : {&a, &b, &sum, &values, &total, &rows, &stash, &link, &inputs}) {
             const MStatus status = addAttribute(*attribute);
             if (!status) {
                 return status;

@@ -412,6 +412,18 @@ TEST_F(GraphTest, NodeThatNeedsAnInputIsDeletedWithItsLastInputAndRestoredByUndo
     EXPECT_THAT(state().nodes, ElementsAre("source:testAdder", "dependent:testAdder"));
     EXPECT_EQ(state().connections.size(), 1u);
 
+    // An element whose attribute deletes it on disconnection goes with its connection.
+    MDGModifier feed;
+    feed.connect(plug(source, "sum"), plug(source, "inputs").elementByLogicalIndex(3));
+    ASSERT_TRUE(feed.doIt());
+    MDGModifier unfeed;
+    unfeed.disconnect(plug(source, "sum"), plug(source, "inputs").elementByLogicalIndex(3));
+    ASSERT_TRUE(unfeed.doIt());
+    EXPECT_TRUE(indices(plug(source, "inputs")).empty());
+    ASSERT_TRUE(unfeed.undoIt());
+    EXPECT_THAT(indices(plug(source, "inputs")), ElementsAre(3));
+    EXPECT_TRUE(plug(source, "inputs").elementByLogicalIndex(3).isDestination());
+
     MDGModifier remove;
     remove.deleteNode(dependent);
     ASSERT_TRUE(remove.doIt());

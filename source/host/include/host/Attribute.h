@@ -63,6 +63,8 @@ public:
     const Attribute* findChild(const std::string& name) const;
     // Whether this attribute is `other` or one of its descendants.
     bool isWithin(const Attribute* other) const;
+    // Internal here or on a compound above: the node's implementation is asked first for the values.
+    bool isInternal() const;
 
     AttributeKind kind;
     std::string longName;

@@ -162,6 +162,8 @@ public:
     // outermost element that had to be made (null path when none).
     DataTree& findOrCreate(const PlugPath& path, PlugPath* created = nullptr);
     void eraseElement(const PlugPath& elementPath);
+    // Puts the attribute's default values back at `path` (which must exist).
+    void resetToDefault(const PlugPath& path);
     // Existing logical indices of an array plug, ascending (asks the implementation for internal
     // arrays it keeps).
     std::vector<unsigned int> existingIndices(const PlugPath& arrayPath);
