@@ -154,6 +154,7 @@ void registerBuiltInNodeTypes(NodeRegistry& registry) {
     registerBaseNodeTypes(registry);
     registerTransformNodeTypes(registry);
     registerMeshNodeType(registry);
+    registerSkinClusterNodeType(registry);
 }
 
 } // namespace host

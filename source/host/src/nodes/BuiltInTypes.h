@@ -8,5 +8,6 @@ namespace host {
 void registerBaseNodeTypes(NodeRegistry& registry);
 void registerTransformNodeTypes(NodeRegistry& registry);
 void registerMeshNodeType(NodeRegistry& registry);
+void registerSkinClusterNodeType(NodeRegistry& registry);
 
 } // namespace host
