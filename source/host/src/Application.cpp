@@ -1,6 +1,7 @@
 #include <host/Application.h>
 
 #include <host/Scene.h>
+#include <host/Selection.h>
 
 #include "ScriptBridge.h"
 
@@ -222,10 +223,18 @@ Scene& Application::scene() {
     return *scene_;
 }
 
+SelectionState& Application::selection() {
+    if (selection_ == nullptr) {
+        selection_ = std::make_unique<SelectionState>();
+    }
+    return *selection_;
+}
+
 void Application::reset() {
     if (scene_ != nullptr) {
         scene_->clear();
     }
+    selection_.reset();
     std::lock_guard<std::mutex> lock(mutex_);
     log_.clear();
     events_.clear();

@@ -18,6 +18,7 @@
 namespace host {
 
 class Scene;
+struct SelectionState;
 
 enum class MessageKind { Info, Warning, Error };
 
@@ -97,9 +98,11 @@ public:
     // ---- scene ----
     // The one scene of the application (made on first use). Scene work happens on one thread.
     Scene& scene();
+    // Active and hilite lists, soft selection and symmetry settings (made on first use).
+    SelectionState& selection();
 
-    // Clears the scene, the log, events, handlers and results. The listener, console echo and
-    // command runner are configuration of the program and stay.
+    // Clears the scene, the selection, the log, events, handlers and results. The listener, console
+    // echo and command runner are configuration of the program and stay.
     void reset();
 
 private:
@@ -117,6 +120,7 @@ private:
     CommandRunner commandRunner_;
     bool consoleEcho_ = true;
     std::unique_ptr<Scene> scene_;
+    std::unique_ptr<SelectionState> selection_;
 };
 
 } // namespace host
