@@ -5,7 +5,6 @@
 #include <maya/MPlug.h>
 
 #include <algorithm>
-#include <functional>
 
 namespace host {
 
@@ -574,28 +573,32 @@ bool Node::markDirty(const PlugPath& path) {
     return tree != nullptr && markTree(*tree);
 }
 
+namespace {
+
+// Marks every instance of the attribute at chain[k] and below, from `tree` (the position of chain[k]).
+bool markInstances(DataTree& tree, const std::vector<const Attribute*>& chain, std::size_t k) {
+    if (k + 1 == chain.size()) {
+        return markTree(tree);
+    }
+    const auto next = static_cast<std::size_t>(chain[k + 1]->childIndex);
+    if (!chain[k]->array) {
+        return markInstances(tree.children[next], chain, k + 1);
+    }
+    bool changed = false;
+    for (auto& element : tree.elements) {
+        changed = markInstances(element.second->children[next], chain, k + 1) || changed;
+    }
+    return changed;
+}
+
+} // namespace
+
 bool Node::markAllInstancesDirty(const Attribute& attribute) {
     if (!type_->hasAttribute(&attribute)) {
         return false;
     }
-    const auto& chain = attribute.chain;
-    bool changed = false;
-    std::function<void(DataTree&, std::size_t)> walk = [&](DataTree& tree, std::size_t k) {
-        if (k + 1 == chain.size()) {
-            changed = markTree(tree) || changed;
-            return;
-        }
-        const auto next = static_cast<std::size_t>(chain[k + 1]->childIndex);
-        if (chain[k]->array) {
-            for (auto& element : tree.elements) {
-                walk(element.second->children[next], k + 1);
-            }
-        } else {
-            walk(tree.children[next], k + 1);
-        }
-    };
-    walk(root_.children[static_cast<std::size_t>(chain[0]->topIndex)], 0);
-    return changed;
+    return markInstances(root_.children[static_cast<std::size_t>(attribute.chain[0]->topIndex)],
+                         attribute.chain, 0);
 }
 
 void Node::dirtyDownstream(const PlugPath& path, bool includeSelf) {
@@ -611,21 +614,25 @@ void Node::dirtyDownstream(const PlugPath& path, bool includeSelf) {
 
 void Node::dirtyAffectedBy(const Attribute& changed) {
     // What the attribute, a compound above it or a child below it is declared to affect.
-    std::vector<const Attribute*> sources(changed.chain.begin(), changed.chain.end());
-    std::function<void(const Attribute&)> addChildren = [&](const Attribute& a) {
-        for (const auto& child : a.children) {
-            sources.push_back(child.get());
-            addChildren(*child);
-        }
-    };
-    addChildren(changed);
-    for (const Attribute* source : sources) {
-        for (const int index : type_->affects(*source)) {
-            const Attribute& affected = *type_->attributes()[static_cast<std::size_t>(index)];
-            if (markAllInstancesDirty(affected)) {
-                dirtyAffectedBy(affected);
-                propagateFrom(PlugPath(&affected));
-            }
+    for (const Attribute* source : changed.chain) {
+        dirtyAffectedByOne(*source);
+    }
+    dirtyAffectedByChildren(changed);
+}
+
+void Node::dirtyAffectedByChildren(const Attribute& parent) {
+    for (const auto& child : parent.children) {
+        dirtyAffectedByOne(*child);
+        dirtyAffectedByChildren(*child);
+    }
+}
+
+void Node::dirtyAffectedByOne(const Attribute& source) {
+    for (const int index : type_->affects(source)) {
+        const Attribute& affected = *type_->attributes()[static_cast<std::size_t>(index)];
+        if (markAllInstancesDirty(affected)) {
+            dirtyAffectedBy(affected);
+            propagateFrom(PlugPath(&affected));
         }
     }
 }
@@ -639,7 +646,8 @@ void Node::propagateFrom(const PlugPath& path) {
         }
     }
     // A DAG node's world matrix is every child's parent matrix.
-    if (type_->worldMatrixAttribute != nullptr && pathsOverlap(path, PlugPath(type_->worldMatrixAttribute))) {
+    if (type_->worldMatrixAttribute != nullptr && !dagChildren_.empty() &&
+        pathsOverlap(path, PlugPath(type_->worldMatrixAttribute))) {
         for (Node* child : dagChildren_) {
             if (child->type_->parentMatrixAttribute != nullptr) {
                 child->dirtyDownstream(PlugPath(child->type_->parentMatrixAttribute), true);

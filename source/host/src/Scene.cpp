@@ -596,16 +596,18 @@ MStatus Scene::setValue(Node& node, const PlugPath& path, const Value& value, Jo
         return fail("Cannot set a value: no such attribute on '" + node.name() + "'",
                     MStatus::kInvalidParameter);
     }
-    const std::string text = plugText(node, path);
+    // Plug names are only spelled out for messages: setting values is a hot path.
+    const auto cannot = [&](const std::string& reason, MStatus::MStatusCode code) {
+        return fail("Cannot set '" + plugText(node, path) + "': " + reason, code);
+    };
     if (!node.inScene()) {
-        return fail("Cannot set '" + text + "': the node is not in the scene", MStatus::kInvalidParameter);
+        return cannot("the node is not in the scene", MStatus::kInvalidParameter);
     }
     if (!path.ancestorsResolved() || path.isArray()) {
-        return fail("Cannot set '" + text + "': choose an element of each array first",
-                    MStatus::kInvalidParameter);
+        return cannot("choose an element of each array first", MStatus::kInvalidParameter);
     }
     if (node.hasIncomingOverlapping(path)) {
-        return fail("Cannot set '" + text + "': it is the destination of a connection", MStatus::kFailure);
+        return cannot("it is the destination of a connection", MStatus::kFailure);
     }
     const Attribute& attribute = *path.attribute;
     if (attribute.isCompound()) {
@@ -615,9 +617,9 @@ MStatus Scene::setValue(Node& node, const PlugPath& path, const Value& value, Jo
             data != nullptr ? std::dynamic_pointer_cast<NumericDataObject>(data->object()) : nullptr;
         if (attribute.kind != AttributeKind::Numeric || numeric == nullptr ||
             MFnNumericData::componentCount(numeric->numericType) != attribute.children.size()) {
-            return fail("Cannot set '" + text + "': expected numeric data with " +
-                            std::to_string(attribute.children.size()) + " values",
-                        MStatus::kInvalidParameter);
+            return cannot("expected numeric data with " + std::to_string(attribute.children.size()) +
+                              " values",
+                          MStatus::kInvalidParameter);
         }
         for (std::size_t i = 0; i < attribute.children.size(); ++i) {
             const MStatus status =
@@ -631,10 +633,13 @@ MStatus Scene::setValue(Node& node, const PlugPath& path, const Value& value, Jo
     Value converted;
     std::string reason;
     if (!convertForAttribute(attribute, value, converted, reason)) {
-        return fail("Cannot set '" + text + "': " + reason, MStatus::kInvalidParameter);
+        return cannot(reason, MStatus::kInvalidParameter);
     }
     const bool internal = attribute.isInternal();
-    const Value before = internal ? node.readValue(path) : node.storedValue(path);
+    Value before;
+    if (journal != nullptr) {
+        before = internal ? node.readValue(path) : node.storedValue(path);
+    }
     PlugPath created;
     if (!internal) {
         node.findOrCreate(path, &created);

@@ -192,6 +192,8 @@ private:
     bool markDirty(const PlugPath& path);
     bool markAllInstancesDirty(const Attribute& attribute);
     void dirtyAffectedBy(const Attribute& changed);
+    void dirtyAffectedByChildren(const Attribute& parent);
+    void dirtyAffectedByOne(const Attribute& source);
     void propagateFrom(const PlugPath& path);
     bool hasIncomingBelow(const PlugPath& path) const;
     void pull(const Connection& connection, const PlugPath& path);
