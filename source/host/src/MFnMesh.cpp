@@ -21,6 +21,11 @@ std::shared_ptr<const host::MeshGeometry> host::meshGeometryOf(const MObject& ob
     }
     MStatus found;
     auto geometry = object.object()->meshGeometry(&found);
+    if (!geometry && object.hasFn(MFn::kMesh)) {
+        // A mesh shape that was never given geometry is an empty mesh.
+        geometry = MeshGeometry::empty();
+        found = MStatus::kSuccess;
+    }
     if (!geometry || !found) {
         setStatus(status,
                   failure(MStatus::kInvalidParameter,
@@ -60,6 +65,35 @@ MPoint pointOf(const host::MeshGeometry& geometry, int vertex) {
     return MPoint(p[0], p[1], p[2]);
 }
 
+MPoint place(const MPoint& point, const MMatrix& matrix) {
+    MPoint placed = point * matrix;
+    return placed.cartesianize();
+}
+
+// Normals follow the inverse transpose, so that they stay perpendicular under non-uniform scale.
+MVector placeNormal(const MVector& normal, const MMatrix& matrix) {
+    if (matrix == MMatrix::identity) {
+        return normal;
+    }
+    return (normal * matrix.inverse().transpose()).normal();
+}
+
+template <typename PointArray>
+std::vector<float> packPlaced(const PointArray& points, const MMatrix& toObject) {
+    if (toObject == MMatrix::identity) {
+        return packPoints(points);
+    }
+    std::vector<float> packed;
+    packed.reserve(3 * static_cast<size_t>(points.length()));
+    for (const auto& p : points) {
+        const MPoint local = place(MPoint(p.x, p.y, p.z), toObject);
+        packed.push_back(static_cast<float>(local.x));
+        packed.push_back(static_cast<float>(local.y));
+        packed.push_back(static_cast<float>(local.z));
+    }
+    return packed;
+}
+
 } // namespace
 
 MFnMesh::MFnMesh(const MObject& object, MStatus* status) {
@@ -67,13 +101,46 @@ MFnMesh::MFnMesh(const MObject& object, MStatus* status) {
     setStatus(status, result);
 }
 
+MFnMesh::MFnMesh(const MDagPath& path, MStatus* status) {
+    const MStatus result = setObject(path);
+    setStatus(status, result);
+}
+
 MStatus MFnMesh::setObject(const MObject& object) {
+    path_ = MDagPath();
     if (!object.hasFn(MFn::kMesh) && !object.hasFn(MFn::kMeshData)) {
         object_ = MObject();
         return failure(MStatus::kInvalidParameter,
                        std::string("MFnMesh: a ") + object.apiTypeStr() + " object is not a mesh");
     }
     object_ = object;
+    return MStatus::kSuccess;
+}
+
+MStatus MFnMesh::setObject(const MDagPath& path) {
+    MDagPath shape = path;
+    if (shape.hasFn(MFn::kTransform)) {
+        shape.extendToShape();
+    }
+    if (!shape.hasFn(MFn::kMesh)) {
+        path_ = MDagPath();
+        object_ = MObject();
+        return failure(MStatus::kInvalidParameter,
+                       "MFnMesh: " + std::string(path.fullPathName().asChar()) + " is not a mesh");
+    }
+    const MStatus attached = MFnDagNode::setObject(shape);
+    return attached;
+}
+
+MStatus MFnMesh::spaceMatrix(MSpace::Space space, MMatrix& matrix) const {
+    matrix = MMatrix::identity;
+    if (space != MSpace::kWorld || object_.hasFn(MFn::kMeshData)) {
+        return MStatus::kSuccess;
+    }
+    if (!path_.isValid()) {
+        return failure(MStatus::kInvalidParameter, "MFnMesh: world space needs the mesh's DAG path");
+    }
+    matrix = path_.inclusiveMatrix();
     return MStatus::kSuccess;
 }
 
@@ -99,8 +166,10 @@ MObject MFnMesh::createFrom(int numVertices, int numPolygons, std::vector<float>
         setStatus(status, failure(MStatus::kInvalidParameter, "MFnMesh::create: " + message));
         return MObject();
     };
-    if (!parentOrOwner.hasFn(MFn::kMeshData)) {
-        return reject("the owner must be a mesh data object (from MFnMeshData::create)");
+    const bool intoData = parentOrOwner.hasFn(MFn::kMeshData);
+    if (!intoData && !parentOrOwner.isNull() && !parentOrOwner.hasFn(MFn::kTransform)) {
+        return reject("the parent must be a transform, a mesh data object or null, not a " +
+                      std::string(parentOrOwner.apiTypeStr()));
     }
     if (numVertices < 0 || points.size() != 3 * static_cast<size_t>(numVertices)) {
         return reject("numVertices is " + std::to_string(numVertices) + " but the vertex array holds " +
@@ -123,14 +192,33 @@ MObject MFnMesh::createFrom(int numVertices, int numPolygons, std::vector<float>
     if (!geometry) {
         return reject(error);
     }
-    const MStatus stored = parentOrOwner.object()->setMeshGeometry(std::move(geometry));
-    if (!stored) {
-        setStatus(status, stored);
+    if (intoData) {
+        const MStatus stored = parentOrOwner.object()->setMeshGeometry(std::move(geometry));
+        if (!stored) {
+            setStatus(status, stored);
+            return MObject();
+        }
+        setObject(parentOrOwner);
+        setStatus(status, MStatus::kSuccess);
+        return parentOrOwner;
+    }
+    // A new shape (under a new transform when there is no parent), holding the geometry.
+    MFnDagNode dag;
+    MStatus made;
+    const MObject created = dag.create("mesh", parentOrOwner, &made);
+    if (!made) {
+        setStatus(status, made);
         return MObject();
     }
-    object_ = parentOrOwner;
+    const MObject shape = parentOrOwner.isNull() ? dag.child(0) : created;
+    MDagPath path;
+    if (!(made = shape.object()->setMeshGeometry(std::move(geometry))) ||
+        !(made = MDagPath::getAPathTo(shape, path)) || !(made = setObject(path))) {
+        setStatus(status, made);
+        return MObject();
+    }
     setStatus(status, MStatus::kSuccess);
-    return object_;
+    return created;
 }
 
 MObject MFnMesh::create(int numVertices, int numPolygons, const MFloatPointArray& vertexArray,
@@ -191,10 +279,11 @@ int MFnMesh::polygonVertexCount(int polygonId, MStatus* status) const {
 
 // ---- points ----
 
-MStatus MFnMesh::getPoints(MPointArray& vertexArray, MSpace::Space) const {
+MStatus MFnMesh::getPoints(MPointArray& vertexArray, MSpace::Space space) const {
     MStatus status;
     const auto g = geometry(&status);
-    if (!g) {
+    MMatrix matrix;
+    if (!g || !(status = spaceMatrix(space, matrix))) {
         return status;
     }
     vertexArray.setLength(static_cast<unsigned int>(g->vertexCount()));
@@ -203,20 +292,28 @@ MStatus MFnMesh::getPoints(MPointArray& vertexArray, MSpace::Space) const {
     for (int v = 0; v < g->vertexCount(); ++v, p += 3) {
         out[v] = MPoint(p[0], p[1], p[2]);
     }
+    if (matrix != MMatrix::identity) {
+        for (int v = 0; v < g->vertexCount(); ++v) {
+            out[v] = place(out[v], matrix);
+        }
+    }
     return MStatus::kSuccess;
 }
 
-MStatus MFnMesh::getPoints(MFloatPointArray& vertexArray, MSpace::Space) const {
+MStatus MFnMesh::getPoints(MFloatPointArray& vertexArray, MSpace::Space space) const {
     MStatus status;
     const auto g = geometry(&status);
-    if (!g) {
+    MMatrix matrix;
+    if (!g || !(status = spaceMatrix(space, matrix))) {
         return status;
     }
     vertexArray.setLength(static_cast<unsigned int>(g->vertexCount()));
     const float* p = g->points();
     MFloatPoint* out = vertexArray.data();
+    const bool placed = matrix != MMatrix::identity;
     for (int v = 0; v < g->vertexCount(); ++v, p += 3) {
-        out[v] = MFloatPoint(p[0], p[1], p[2]);
+        out[v] =
+            placed ? MFloatPoint(place(MPoint(p[0], p[1], p[2]), matrix)) : MFloatPoint(p[0], p[1], p[2]);
     }
     return MStatus::kSuccess;
 }
@@ -230,61 +327,66 @@ const float* MFnMesh::getRawPoints(MStatus* status) {
     return rawPointsGeometry_->points();
 }
 
-MStatus MFnMesh::setPoints(const MPointArray& vertexArray, MSpace::Space) {
+MStatus MFnMesh::setPoints(const MPointArray& vertexArray, MSpace::Space space) {
     MStatus status;
     const auto g = geometry(&status);
-    if (!g) {
+    MMatrix matrix;
+    if (!g || !(status = spaceMatrix(space, matrix))) {
         return status;
     }
     std::string error;
-    auto edited = g->withPoints(packPoints(vertexArray), &error);
+    auto edited = g->withPoints(packPlaced(vertexArray, matrix.inverse()), &error);
     if (!edited) {
         return failure(MStatus::kInvalidParameter, "MFnMesh::setPoints: " + error);
     }
     return replaceGeometry(std::move(edited));
 }
 
-MStatus MFnMesh::setPoints(const MFloatPointArray& vertexArray, MSpace::Space) {
+MStatus MFnMesh::setPoints(const MFloatPointArray& vertexArray, MSpace::Space space) {
     MStatus status;
     const auto g = geometry(&status);
-    if (!g) {
+    MMatrix matrix;
+    if (!g || !(status = spaceMatrix(space, matrix))) {
         return status;
     }
     std::string error;
-    auto edited = g->withPoints(packPoints(vertexArray), &error);
+    auto edited = g->withPoints(packPlaced(vertexArray, matrix.inverse()), &error);
     if (!edited) {
         return failure(MStatus::kInvalidParameter, "MFnMesh::setPoints: " + error);
     }
     return replaceGeometry(std::move(edited));
 }
 
-MStatus MFnMesh::getPoint(int vertexId, MPoint& position, MSpace::Space) const {
+MStatus MFnMesh::getPoint(int vertexId, MPoint& position, MSpace::Space space) const {
     MStatus status;
     const auto g = geometry(&status);
-    if (!g) {
+    MMatrix matrix;
+    if (!g || !(status = spaceMatrix(space, matrix))) {
         return status;
     }
     if (!inRange(vertexId, g->vertexCount())) {
         return indexError("vertex", vertexId, g->vertexCount());
     }
-    position = pointOf(*g, vertexId);
+    position = place(pointOf(*g, vertexId), matrix);
     return MStatus::kSuccess;
 }
 
-MStatus MFnMesh::setPoint(int vertexId, const MPoint& position, MSpace::Space) {
+MStatus MFnMesh::setPoint(int vertexId, const MPoint& position, MSpace::Space space) {
     MStatus status;
     const auto g = geometry(&status);
-    if (!g) {
+    MMatrix matrix;
+    if (!g || !(status = spaceMatrix(space, matrix))) {
         return status;
     }
     if (!inRange(vertexId, g->vertexCount())) {
         return indexError("vertex", vertexId, g->vertexCount());
     }
+    const MPoint local = place(position, matrix.inverse());
     std::vector<float> points = g->pointArray();
     float* p = points.data() + 3 * static_cast<size_t>(vertexId);
-    p[0] = static_cast<float>(position.x);
-    p[1] = static_cast<float>(position.y);
-    p[2] = static_cast<float>(position.z);
+    p[0] = static_cast<float>(local.x);
+    p[1] = static_cast<float>(local.y);
+    p[2] = static_cast<float>(local.z);
     return replaceGeometry(g->withPoints(std::move(points), nullptr));
 }
 
@@ -372,47 +474,54 @@ MStatus MFnMesh::getVertices(MIntArray& vertexCount, MIntArray& vertexList) cons
     return MStatus::kSuccess;
 }
 
-MStatus MFnMesh::getVertexNormal(int vertexId, bool angleWeighted, MVector& normal, MSpace::Space) const {
+MStatus MFnMesh::getVertexNormal(int vertexId, bool angleWeighted, MVector& normal,
+                                 MSpace::Space space) const {
     MStatus status;
     const auto g = geometry(&status);
-    if (!g) {
+    MMatrix matrix;
+    if (!g || !(status = spaceMatrix(space, matrix))) {
         return status;
     }
     if (!inRange(vertexId, g->vertexCount())) {
         return indexError("vertex", vertexId, g->vertexCount());
     }
     const auto n = g->vertexNormal(vertexId, angleWeighted);
-    normal = MVector(n[0], n[1], n[2]);
+    normal = placeNormal(MVector(n[0], n[1], n[2]), matrix);
     return MStatus::kSuccess;
 }
 
-MStatus MFnMesh::getPolygonNormal(int polygonId, MVector& normal, MSpace::Space) const {
+MStatus MFnMesh::getPolygonNormal(int polygonId, MVector& normal, MSpace::Space space) const {
     MStatus status;
     const auto g = geometry(&status);
-    if (!g) {
+    MMatrix matrix;
+    if (!g || !(status = spaceMatrix(space, matrix))) {
         return status;
     }
     if (!inRange(polygonId, g->faceCount())) {
         return indexError("polygon", polygonId, g->faceCount());
     }
     const auto n = g->faceNormal(polygonId);
-    normal = MVector(n[0], n[1], n[2]);
+    normal = placeNormal(MVector(n[0], n[1], n[2]), matrix);
     return MStatus::kSuccess;
 }
 
-MStatus MFnMesh::getClosestPoint(const MPoint& toThisPoint, MPoint& theClosestPoint, MSpace::Space,
+// In world space the query is carried into object space and the answer back: exact for rigid
+// placements and uniform scale (MMeshIntersector is exact under any placement).
+MStatus MFnMesh::getClosestPoint(const MPoint& toThisPoint, MPoint& theClosestPoint, MSpace::Space space,
                                  int* closestPolygon) const {
     MStatus status;
     const auto g = geometry(&status);
-    if (!g) {
+    MMatrix matrix;
+    if (!g || !(status = spaceMatrix(space, matrix))) {
         return status;
     }
-    const double query[3] = {toThisPoint.x, toThisPoint.y, toThisPoint.z};
+    const MPoint local = place(toThisPoint, matrix.inverse());
+    const double query[3] = {local.x, local.y, local.z};
     host::ClosestTriangleHit hit;
     if (!g->objectSpaceBvh()->closest(query, std::numeric_limits<double>::infinity(), hit)) {
         return failure(MStatus::kFailure, "MFnMesh::getClosestPoint: the mesh has no faces");
     }
-    theClosestPoint = MPoint(hit.point[0], hit.point[1], hit.point[2]);
+    theClosestPoint = place(MPoint(hit.point[0], hit.point[1], hit.point[2]), matrix);
     if (closestPolygon != nullptr) {
         *closestPolygon = g->triangleFace(hit.triangle);
     }
@@ -608,17 +717,19 @@ MStatus MFnMesh::getPolygonUV(int polygonId, int vertexIndex, float& u, float& v
     return getUV(id, u, v, uvSet);
 }
 
-MStatus MFnMesh::getUVAtPoint(const MPoint& point, float2& uvPoint, MSpace::Space, const MString* uvSet,
+MStatus MFnMesh::getUVAtPoint(const MPoint& point, float2& uvPoint, MSpace::Space space, const MString* uvSet,
                               int* closestPolygon) const {
     MStatus status;
     const auto g = geometry(&status);
-    if (!g) {
+    MMatrix matrix;
+    if (!g || !(status = spaceMatrix(space, matrix))) {
         return status;
     }
     if (!host::namesUVSet(*g, uvSet)) {
         return unknownUVSet(uvSet);
     }
-    const double query[3] = {point.x, point.y, point.z};
+    const MPoint local = place(point, matrix.inverse());
+    const double query[3] = {local.x, local.y, local.z};
     host::ClosestTriangleHit hit;
     if (!g->objectSpaceBvh()->closest(query, std::numeric_limits<double>::infinity(), hit)) {
         return failure(MStatus::kFailure, "MFnMesh::getUVAtPoint: the mesh has no faces");

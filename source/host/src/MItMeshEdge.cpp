@@ -17,13 +17,33 @@ MItMeshEdge::MItMeshEdge(const MObject& polyObject, const MObject& component, MS
     setStatus(status, reset(polyObject, component));
 }
 
+MItMeshEdge::MItMeshEdge(const MDagPath& polyObject, const MObject& component, MStatus* status) {
+    setStatus(status, reset(polyObject, component));
+}
+
 MStatus MItMeshEdge::reset(const MObject& polyObject, const MObject& component) {
+    placement_.fromObject(polyObject);
     mesh_ = polyObject;
     component_ = component;
     return host::startWalk(mesh_, component_, host::MeshElement::Edge, "MItMeshEdge", geometry_, walk_);
 }
 
+MStatus MItMeshEdge::reset(const MDagPath& polyObject, const MObject& component) {
+    const MStatus found = placement_.fromPath(polyObject, mesh_, "MItMeshEdge");
+    component_ = component;
+    if (!found) {
+        geometry_ = nullptr;
+        walk_ = host::ElementWalk();
+        return found;
+    }
+    return host::startWalk(mesh_, component_, host::MeshElement::Edge, "MItMeshEdge", geometry_, walk_);
+}
+
 MStatus MItMeshEdge::reset() {
+    if (placement_.hasPath) {
+        const MDagPath path = placement_.path;
+        return reset(path, component_);
+    }
     return reset(mesh_, component_);
 }
 
@@ -79,32 +99,37 @@ MStatus MItMeshEdge::setIndex(int index, int& prevIndex) {
     return MStatus::kSuccess;
 }
 
-MPoint MItMeshEdge::point(int which, MSpace::Space, MStatus* status) const {
+MPoint MItMeshEdge::point(int which, MSpace::Space space, MStatus* status) const {
     MStatus valid;
     const int vertex = index(which, &valid);
+    MMatrix matrix;
+    if (valid) {
+        valid = placement_.matrixFor(space, matrix);
+    }
     setStatus(status, valid);
     if (!valid) {
         return MPoint();
     }
     const float* p = geometry_->point(vertex);
-    return MPoint(p[0], p[1], p[2]);
+    return host::placePoint(MPoint(p[0], p[1], p[2]), matrix);
 }
 
 MPoint MItMeshEdge::center(MSpace::Space space, MStatus* status) const {
-    const MStatus valid = checkCurrent();
+    MStatus valid;
+    const MPoint a = point(0, space, &valid);
+    const MPoint b = point(1, space);
     setStatus(status, valid);
     if (!valid) {
         return MPoint();
     }
-    const MPoint a = point(0, space);
-    const MPoint b = point(1, space);
     return MPoint((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
 }
 
 MStatus MItMeshEdge::getLength(double& length, MSpace::Space space) const {
-    const MStatus valid = checkCurrent();
+    MStatus valid;
+    const MPoint a = point(0, space, &valid);
     if (valid) {
-        length = point(0, space).distanceTo(point(1, space));
+        length = a.distanceTo(point(1, space));
     }
     return valid;
 }

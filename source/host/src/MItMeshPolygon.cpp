@@ -38,13 +38,33 @@ MItMeshPolygon::MItMeshPolygon(const MObject& polyObject, const MObject& compone
     setStatus(status, reset(polyObject, component));
 }
 
+MItMeshPolygon::MItMeshPolygon(const MDagPath& polyObject, const MObject& component, MStatus* status) {
+    setStatus(status, reset(polyObject, component));
+}
+
 MStatus MItMeshPolygon::reset(const MObject& polyObject, const MObject& component) {
+    placement_.fromObject(polyObject);
     mesh_ = polyObject;
     component_ = component;
     return host::startWalk(mesh_, component_, host::MeshElement::Face, "MItMeshPolygon", geometry_, walk_);
 }
 
+MStatus MItMeshPolygon::reset(const MDagPath& polyObject, const MObject& component) {
+    const MStatus found = placement_.fromPath(polyObject, mesh_, "MItMeshPolygon");
+    component_ = component;
+    if (!found) {
+        geometry_ = nullptr;
+        walk_ = host::ElementWalk();
+        return found;
+    }
+    return host::startWalk(mesh_, component_, host::MeshElement::Face, "MItMeshPolygon", geometry_, walk_);
+}
+
 MStatus MItMeshPolygon::reset() {
+    if (placement_.hasPath) {
+        const MDagPath path = placement_.path;
+        return reset(path, component_);
+    }
     return reset(mesh_, component_);
 }
 
@@ -71,6 +91,11 @@ MStatus MItMeshPolygon::checkCurrent() const {
         return failure(MStatus::kFailure, "MItMeshPolygon: not on a polygon");
     }
     return MStatus::kSuccess;
+}
+
+MStatus MItMeshPolygon::checkCurrentIn(MSpace::Space space, MMatrix& matrix) const {
+    const MStatus valid = checkCurrent();
+    return valid ? placement_.matrixFor(space, matrix) : valid;
 }
 
 int MItMeshPolygon::index(MStatus* status) const {
@@ -127,28 +152,34 @@ MStatus MItMeshPolygon::getEdges(MIntArray& edges) const {
     return MStatus::kSuccess;
 }
 
-MPoint MItMeshPolygon::point(int localVertexIndex, MSpace::Space, MStatus* status) const {
+MPoint MItMeshPolygon::point(int localVertexIndex, MSpace::Space space, MStatus* status) const {
     MStatus valid;
     const int vertex = vertexIndex(localVertexIndex, &valid);
+    MMatrix matrix;
+    if (valid) {
+        valid = placement_.matrixFor(space, matrix);
+    }
     setStatus(status, valid);
-    return valid ? pointOf(*geometry_, vertex) : MPoint();
+    return valid ? host::placePoint(pointOf(*geometry_, vertex), matrix) : MPoint();
 }
 
-MStatus MItMeshPolygon::getPoints(MPointArray& points, MSpace::Space) const {
-    const MStatus valid = checkCurrent();
+MStatus MItMeshPolygon::getPoints(MPointArray& points, MSpace::Space space) const {
+    MMatrix matrix;
+    const MStatus valid = checkCurrentIn(space, matrix);
     if (!valid) {
         return valid;
     }
     const host::IndexRange vertices = geometry_->faceVertices(walk_.current);
     points.setLength(static_cast<unsigned int>(vertices.size()));
     for (int i = 0; i < vertices.size(); ++i) {
-        points[static_cast<unsigned int>(i)] = pointOf(*geometry_, vertices[i]);
+        points[static_cast<unsigned int>(i)] = host::placePoint(pointOf(*geometry_, vertices[i]), matrix);
     }
     return MStatus::kSuccess;
 }
 
-MPoint MItMeshPolygon::center(MSpace::Space, MStatus* status) const {
-    const MStatus valid = checkCurrent();
+MPoint MItMeshPolygon::center(MSpace::Space space, MStatus* status) const {
+    MMatrix matrix;
+    const MStatus valid = checkCurrentIn(space, matrix);
     setStatus(status, valid);
     if (!valid) {
         return MPoint();
@@ -161,16 +192,22 @@ MPoint MItMeshPolygon::center(MSpace::Space, MStatus* status) const {
             sum[axis] += p[axis];
         }
     }
-    return MPoint(sum[0] / vertices.size(), sum[1] / vertices.size(), sum[2] / vertices.size());
+    return host::placePoint(
+        MPoint(sum[0] / vertices.size(), sum[1] / vertices.size(), sum[2] / vertices.size()), matrix);
 }
 
-MStatus MItMeshPolygon::getNormal(MVector& normal, MSpace::Space) const {
-    const MStatus valid = checkCurrent();
+MStatus MItMeshPolygon::getNormal(MVector& normal, MSpace::Space space) const {
+    MMatrix matrix;
+    const MStatus valid = checkCurrentIn(space, matrix);
     if (!valid) {
         return valid;
     }
     const auto n = geometry_->faceNormal(walk_.current);
     normal = MVector(n[0], n[1], n[2]);
+    if (matrix != MMatrix::identity) {
+        // Normals follow the inverse transpose, to stay perpendicular under non-uniform scale.
+        normal = (normal * matrix.inverse().transpose()).normal();
+    }
     return MStatus::kSuccess;
 }
 
@@ -199,8 +236,9 @@ MStatus MItMeshPolygon::numTriangles(int& triangleCount) const {
 }
 
 MStatus MItMeshPolygon::getTriangle(int localTriangleIndex, MPointArray& points, MIntArray& vertexList,
-                                    MSpace::Space) const {
-    const MStatus valid = checkCurrent();
+                                    MSpace::Space space) const {
+    MMatrix matrix;
+    const MStatus valid = checkCurrentIn(space, matrix);
     if (!valid) {
         return valid;
     }
@@ -215,13 +253,14 @@ MStatus MItMeshPolygon::getTriangle(int localTriangleIndex, MPointArray& points,
     for (unsigned int corner = 0; corner < 3; ++corner) {
         const int vertex = geometry_->triangleVertex(triangle, static_cast<int>(corner));
         vertexList[corner] = vertex;
-        points[corner] = pointOf(*geometry_, vertex);
+        points[corner] = host::placePoint(pointOf(*geometry_, vertex), matrix);
     }
     return MStatus::kSuccess;
 }
 
-MStatus MItMeshPolygon::getTriangles(MPointArray& points, MIntArray& vertexList, MSpace::Space) const {
-    const MStatus valid = checkCurrent();
+MStatus MItMeshPolygon::getTriangles(MPointArray& points, MIntArray& vertexList, MSpace::Space space) const {
+    MMatrix matrix;
+    const MStatus valid = checkCurrentIn(space, matrix);
     if (!valid) {
         return valid;
     }
@@ -234,7 +273,7 @@ MStatus MItMeshPolygon::getTriangles(MPointArray& points, MIntArray& vertexList,
         for (int corner = 0; corner < 3; ++corner, ++out) {
             const int vertex = geometry_->triangleVertex(triangle, corner);
             vertexList[out] = vertex;
-            points[out] = pointOf(*geometry_, vertex);
+            points[out] = host::placePoint(pointOf(*geometry_, vertex), matrix);
         }
     }
     return MStatus::kSuccess;
@@ -275,9 +314,10 @@ MStatus MItMeshPolygon::getUV(int localVertexIndex, float2& uv, const MString* u
     return status;
 }
 
-MStatus MItMeshPolygon::getPointAtUV(MPoint& point, float2& uvPoint, MSpace::Space, const MString* uvSet,
-                                     float tolerance) const {
-    const MStatus valid = checkCurrent();
+MStatus MItMeshPolygon::getPointAtUV(MPoint& point, float2& uvPoint, MSpace::Space space,
+                                     const MString* uvSet, float tolerance) const {
+    MMatrix matrix;
+    const MStatus valid = checkCurrentIn(space, matrix);
     if (!valid) {
         return valid;
     }
@@ -327,7 +367,7 @@ MStatus MItMeshPolygon::getPointAtUV(MPoint& point, float2& uvPoint, MSpace::Spa
             position[axis] += bestWeights[corner] * p[axis];
         }
     }
-    point = MPoint(position[0], position[1], position[2]);
+    point = host::placePoint(MPoint(position[0], position[1], position[2]), matrix);
     return MStatus::kSuccess;
 }
 

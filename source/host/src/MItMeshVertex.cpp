@@ -15,13 +15,33 @@ MItMeshVertex::MItMeshVertex(const MObject& polyObject, const MObject& component
     setStatus(status, reset(polyObject, component));
 }
 
+MItMeshVertex::MItMeshVertex(const MDagPath& polyObject, const MObject& component, MStatus* status) {
+    setStatus(status, reset(polyObject, component));
+}
+
 MStatus MItMeshVertex::reset(const MObject& polyObject, const MObject& component) {
+    placement_.fromObject(polyObject);
     mesh_ = polyObject;
     component_ = component;
     return host::startWalk(mesh_, component_, host::MeshElement::Vertex, "MItMeshVertex", geometry_, walk_);
 }
 
+MStatus MItMeshVertex::reset(const MDagPath& polyObject, const MObject& component) {
+    const MStatus found = placement_.fromPath(polyObject, mesh_, "MItMeshVertex");
+    component_ = component;
+    if (!found) {
+        geometry_ = nullptr;
+        walk_ = host::ElementWalk();
+        return found;
+    }
+    return host::startWalk(mesh_, component_, host::MeshElement::Vertex, "MItMeshVertex", geometry_, walk_);
+}
+
 MStatus MItMeshVertex::reset() {
+    if (placement_.hasPath) {
+        const MDagPath path = placement_.path;
+        return reset(path, component_);
+    }
     return reset(mesh_, component_);
 }
 
@@ -68,23 +88,32 @@ MStatus MItMeshVertex::setIndex(int index, int& prevIndex) {
     return MStatus::kSuccess;
 }
 
-MPoint MItMeshVertex::position(MSpace::Space, MStatus* status) const {
-    const MStatus valid = checkCurrent();
+MPoint MItMeshVertex::position(MSpace::Space space, MStatus* status) const {
+    MStatus valid = checkCurrent();
+    MMatrix matrix;
+    if (valid) {
+        valid = placement_.matrixFor(space, matrix);
+    }
     setStatus(status, valid);
     if (!valid) {
         return MPoint();
     }
     const float* p = geometry_->point(walk_.current);
-    return MPoint(p[0], p[1], p[2]);
+    return host::placePoint(MPoint(p[0], p[1], p[2]), matrix);
 }
 
-MStatus MItMeshVertex::getNormal(MVector& normal, MSpace::Space) const {
-    const MStatus valid = checkCurrent();
-    if (!valid) {
+MStatus MItMeshVertex::getNormal(MVector& normal, MSpace::Space space) const {
+    MStatus valid = checkCurrent();
+    MMatrix matrix;
+    if (!valid || !(valid = placement_.matrixFor(space, matrix))) {
         return valid;
     }
     const auto n = geometry_->vertexNormal(walk_.current, false);
     normal = MVector(n[0], n[1], n[2]);
+    if (matrix != MMatrix::identity) {
+        // Normals follow the inverse transpose, to stay perpendicular under non-uniform scale.
+        normal = (normal * matrix.inverse().transpose()).normal();
+    }
     return MStatus::kSuccess;
 }
 

@@ -19,6 +19,40 @@ void ElementWalk::jumpTo(int index) {
     }
 }
 
+MStatus MeshPlacement::matrixFor(MSpace::Space space, MMatrix& matrix) const {
+    matrix = MMatrix::identity;
+    if (space != MSpace::kWorld || isData) {
+        return MStatus::kSuccess;
+    }
+    if (!hasPath) {
+        return failure(MStatus::kInvalidParameter, "world space needs the mesh's DAG path");
+    }
+    matrix = world;
+    return MStatus::kSuccess;
+}
+
+void MeshPlacement::fromObject(const MObject& mesh) {
+    *this = MeshPlacement();
+    isData = mesh.hasFn(MFn::kMeshData);
+}
+
+MStatus MeshPlacement::fromPath(const MDagPath& meshPath, MObject& mesh, const char* caller) {
+    *this = MeshPlacement();
+    path = meshPath;
+    if (path.hasFn(MFn::kTransform)) {
+        path.extendToShape();
+    }
+    if (!path.hasFn(MFn::kMesh)) {
+        mesh = MObject();
+        return failure(MStatus::kInvalidParameter,
+                       std::string(caller) + ": " + meshPath.fullPathName().asChar() + " is not a mesh");
+    }
+    hasPath = true;
+    world = path.inclusiveMatrix();
+    mesh = path.node();
+    return MStatus::kSuccess;
+}
+
 namespace {
 
 int elementCount(const MeshGeometry& geometry, MeshElement kind) {

@@ -1,9 +1,12 @@
 // Mesh data through MFnMesh / MFnMeshData: edges, triangulation, validation, copy-on-write edits,
 // UV lookups and the primitives.
+#include <maya/MDagPath.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFloatPointArray.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnMeshData.h>
+#include <maya/MFnSingleIndexedComponent.h>
+#include <maya/MFnTransform.h>
 #include <maya/MIntArray.h>
 #include <maya/MItMeshPolygon.h>
 #include <maya/MItMeshVertex.h>
@@ -12,6 +15,7 @@
 #include <host/Application.h>
 #include <host/MeshGeometry.h>
 #include <host/Primitives.h>
+#include <host/Scene.h>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +66,19 @@ protected:
     }
     void TearDown() override { host::Application::instance().setConsoleEcho(echo_); }
     bool echo_ = true;
+};
+
+class MeshInScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.reset();
+        app.setConsoleEcho(false);
+    }
+    void TearDown() override {
+        app.reset();
+        app.setConsoleEcho(true);
+    }
+    host::Application& app = host::Application::instance();
 };
 
 } // namespace
@@ -193,12 +210,14 @@ TEST_F(QuietLog, BadArraysAreRejectedWithAReasonAndLeaveTheOwnerEmpty) {
         EXPECT_EQ(MFnMesh(owner).numVertices(), 0);
     }
 
-    // The owner must be mesh data.
+    // The owner is mesh data, a transform or null; anything else is refused.
     MFnMesh fn;
     MStatus status;
     MFloatPointArray points(square.data(), 4);
-    EXPECT_TRUE(
-        fn.create(4, 1, points, MIntArray({4}), MIntArray({0, 1, 2, 3}), MObject(), &status).isNull());
+    MFnSingleIndexedComponent notAnOwner;
+    EXPECT_TRUE(fn.create(4, 1, points, MIntArray({4}), MIntArray({0, 1, 2, 3}),
+                          notAnOwner.create(MFn::kMeshVertComponent), &status)
+                    .isNull());
     EXPECT_EQ(status, MStatus::kInvalidParameter);
 
     // UVs: the arrays must agree, and each face has UVs on all of its vertices or on none.
@@ -437,4 +456,49 @@ TEST(Primitives, CountsVertexOrderAndOrientationFollowTheHost) {
     EXPECT_NE(error.find("subdivisionsAxis must be at least 3"), std::string::npos) << error;
     EXPECT_FALSE(host::makePlane(-1, 1, 1, 1, &error));
     EXPECT_FALSE(host::makeCylinder(1, 1, 8, 0, 1, &error));
+}
+
+TEST_F(MeshInScene, ShapesMadeInTheSceneAnswerInWorldSpaceThroughTheirPath) {
+    const MFloatPointArray corners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const size_t nodesBefore = app.scene().nodes().size();
+    MFnMesh fn;
+    MStatus status;
+    EXPECT_TRUE(fn.create(3, 1, corners, MIntArray({3}), MIntArray({0, 1, 5}), MObject(), &status).isNull());
+    EXPECT_EQ(status, MStatus::kInvalidParameter);
+    EXPECT_EQ(app.scene().nodes().size(), nodesBefore) << "bad arrays create no node";
+
+    const MObject transform =
+        fn.create(3, 1, corners, MIntArray({3}), MIntArray({0, 1, 2}), MObject(), &status);
+    ASSERT_TRUE(status) << status.errorString();
+    ASSERT_TRUE(transform.hasFn(MFn::kTransform));
+    const MObject shape = fn.object();
+    ASSERT_TRUE(shape.hasFn(MFn::kMesh));
+    ASSERT_TRUE(MFnTransform(transform).setTranslation(MVector(0, 0, 5), MSpace::kTransform));
+
+    MPoint p;
+    ASSERT_TRUE(fn.getPoint(1, p, MSpace::kWorld));
+    EXPECT_TRUE(p.isEquivalent(MPoint(1, 0, 5)));
+    ASSERT_TRUE(fn.setPoint(2, MPoint(0, 2, 5), MSpace::kWorld));
+    ASSERT_TRUE(fn.getPoint(2, p, MSpace::kObject));
+    EXPECT_TRUE(p.isEquivalent(MPoint(0, 2, 0)));
+
+    // The transform's path reaches the shape below it.
+    const MDagPath path = MDagPath::getAPathTo(transform);
+    MItMeshVertex vertex(path);
+    EXPECT_TRUE(vertex.position(MSpace::kWorld).isEquivalent(MPoint(0, 0, 5)));
+    MItMeshPolygon polygon(path);
+    MPointArray triangle;
+    MIntArray ids;
+    ASSERT_TRUE(polygon.getTriangle(0, triangle, ids, MSpace::kWorld));
+    EXPECT_TRUE(triangle[2].isEquivalent(MPoint(0, 2, 5)));
+    MPoint closest;
+    ASSERT_TRUE(MFnMesh(path).getClosestPoint(MPoint(0.2, 0.2, 9), closest, MSpace::kWorld));
+    EXPECT_TRUE(closest.isEquivalent(MPoint(0.2, 0.2, 5), 1e-6));
+
+    // A node reached without its path has no world space.
+    EXPECT_EQ(MFnMesh(shape).getPoint(1, p, MSpace::kWorld), MStatus::kInvalidParameter);
+    MItMeshVertex withoutPath(shape);
+    withoutPath.position(MSpace::kWorld, &status);
+    EXPECT_EQ(status, MStatus::kInvalidParameter);
+    EXPECT_EQ(MFnMesh(shape).numVertices(), 3);
 }

@@ -2,8 +2,11 @@
 // elements of a mesh, or over the elements of a component, in increasing order.
 #pragma once
 
+#include <maya/MDagPath.h>
 #include <maya/MFn.h>
+#include <maya/MMatrix.h>
 #include <maya/MObject.h>
+#include <maya/MPoint.h>
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
 
@@ -35,6 +38,29 @@ struct HOSTAPI_EXPORT ElementWalk {
     // Moves onto mesh element `index`; the walk continues with the elements after it.
     void jumpTo(int index);
 };
+
+// Where an iterator's world space is: the inclusive matrix of the DAG path it was made with.
+struct HOSTAPI_EXPORT MeshPlacement {
+    MDagPath path;
+    bool hasPath = false;
+    bool isData = false; // a mesh data value has no placement: its world space is object space
+    MMatrix world;
+
+    // The matrix from object space into `space`; world space fails for a node reached without a path.
+    MStatus matrixFor(MSpace::Space space, MMatrix& matrix) const;
+    // Starts from an object (no path) or from a path (a mesh shape's, or a transform's with one mesh
+    // shape below), giving the mesh object.
+    void fromObject(const MObject& mesh);
+    MStatus fromPath(const MDagPath& meshPath, MObject& mesh, const char* caller);
+};
+
+inline MPoint placePoint(const MPoint& point, const MMatrix& matrix) {
+    if (matrix == MMatrix::identity) {
+        return point;
+    }
+    MPoint placed = point * matrix;
+    return placed.cartesianize();
+}
 
 enum class MeshElement { Vertex, Edge, Face };
 

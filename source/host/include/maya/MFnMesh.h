@@ -1,13 +1,16 @@
 // Function set for polygon meshes: reads and edits the mesh of a mesh node or of a mesh data value.
 // Edits never change geometry another holder is looking at: they give the object a new geometry
-// (copy-on-write). Without a DAG path there is no world transform, so world space is object space.
+// (copy-on-write). World space needs a DAG path (it is the path's inclusive matrix); a mesh data
+// value has no placement, so for it world space is object space.
 #pragma once
 
+#include <maya/MDagPath.h>
 #include <maya/MFloatArray.h>
 #include <maya/MFloatPointArray.h>
 #include <maya/MFn.h>
-#include <maya/MFnBase.h>
+#include <maya/MFnDagNode.h>
 #include <maya/MIntArray.h>
+#include <maya/MMatrix.h>
 #include <maya/MObject.h>
 #include <maya/MPointArray.h>
 #include <maya/MStatus.h>
@@ -27,18 +30,23 @@ namespace host {
 class MeshGeometry;
 }
 
-class HOSTAPI_EXPORT MFnMesh : public MFnBase {
+class HOSTAPI_EXPORT MFnMesh : public MFnDagNode {
 public:
     MFnMesh() = default;
     explicit MFnMesh(const MObject& object, MStatus* status = nullptr);
+    // The path of a mesh shape, or of a transform with one shape, a mesh, directly below.
+    explicit MFnMesh(const MDagPath& path, MStatus* status = nullptr);
 
     MFn::Type type() const override { return MFn::kMesh; }
     // Attaches to a mesh node or mesh data object; kInvalidParameter for anything else.
     MStatus setObject(const MObject& object) override;
+    MStatus setObject(const MDagPath& path);
 
-    // Builds a mesh from vertex positions and per-polygon vertex lists into parentOrOwner, which
-    // must be a mesh data object (MFnMeshData::create). Returns that object and attaches to it; on
-    // bad arrays returns a null object, reports why in the status and leaves the owner unchanged.
+    // Builds a mesh from vertex positions and per-polygon vertex lists. parentOrOwner is a mesh data
+    // object (MFnMeshData::create), which receives the mesh and is returned; or a transform, under
+    // which a new mesh shape is made and returned; or null, for a new transform with a new mesh
+    // shape, and the transform is returned. The function set attaches to the mesh. On bad arrays
+    // the result is a null object, the status says why and nothing is created or changed.
     MObject create(int numVertices, int numPolygons, const MFloatPointArray& vertexArray,
                    const MIntArray& polygonCounts, const MIntArray& polygonConnects,
                    const MObject& parentOrOwner = MObject::kNullObj, MStatus* status = nullptr);
@@ -107,6 +115,8 @@ public:
 
 private:
     std::shared_ptr<const host::MeshGeometry> geometry(MStatus* status) const;
+    // The matrix from object space into `space`; world space fails on a node without a DAG path.
+    MStatus spaceMatrix(MSpace::Space space, MMatrix& matrix) const;
     MStatus replaceGeometry(std::shared_ptr<const host::MeshGeometry> geometry);
     MObject createFrom(int numVertices, int numPolygons, std::vector<float> points,
                        const MIntArray& polygonCounts, const MIntArray& polygonConnects,

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <maya/MFn.h>
-#include <maya/MFnBase.h>
+#include <maya/MFnData.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
 
-class HOSTAPI_EXPORT MFnMeshData : public MFnBase {
+class HOSTAPI_EXPORT MFnMeshData : public MFnData {
 public:
     MFnMeshData() = default;
     explicit MFnMeshData(const MObject& object, MStatus* status = nullptr);

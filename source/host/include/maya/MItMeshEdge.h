@@ -1,9 +1,11 @@
 // Iterator over the edges of a mesh, or over the edges of an edge component, in increasing order.
-// It works on the mesh as it was when the iterator was made (or last reset).
+// It works on the mesh as it was when the iterator was made (or last reset). World space needs the
+// DAG path form (a mesh data value's world space is its object space).
 #pragma once
 
 #include <host/MeshIteration.h>
 
+#include <maya/MDagPath.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MPoint.h>
@@ -18,10 +20,16 @@ public:
     // The edges of `component` (a kMeshEdgeComponent of this mesh); a null component means all.
     MItMeshEdge(const MObject& polyObject, const MObject& component, MStatus* status = nullptr);
 
+    // The mesh at the end of a DAG path (a mesh shape's, or a transform's with one mesh shape below);
+    // world space is then the path's inclusive matrix.
+    explicit MItMeshEdge(const MDagPath& polyObject, const MObject& component = MObject::kNullObj,
+                         MStatus* status = nullptr);
+
     bool isDone(MStatus* status = nullptr) const;
     MStatus next();
     MStatus reset();
     MStatus reset(const MObject& polyObject, const MObject& component = MObject::kNullObj);
+    MStatus reset(const MDagPath& polyObject, const MObject& component = MObject::kNullObj);
     int count(MStatus* status = nullptr) const;
     // The edge's index in the mesh.
     int index(MStatus* status = nullptr) const;
@@ -46,4 +54,5 @@ private:
     MObject component_;
     std::shared_ptr<const host::MeshGeometry> geometry_;
     host::ElementWalk walk_;
+    host::MeshPlacement placement_;
 };

@@ -1,10 +1,12 @@
 // Iterator over the polygons of a mesh, or over the polygons of a face component, in increasing
 // order, with each polygon's vertices, triangulation and UVs. It works on the mesh as it was when
-// the iterator was made (or last reset). Each thread should use its own iterator.
+// the iterator was made (or last reset). World space needs the DAG path form (a mesh data value's
+// world space is its object space). Each thread should use its own iterator.
 #pragma once
 
 #include <host/MeshIteration.h>
 
+#include <maya/MDagPath.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MPoint.h>
@@ -24,10 +26,16 @@ public:
     // The polygons of `component` (a kMeshPolygonComponent of this mesh); a null component means all.
     MItMeshPolygon(const MObject& polyObject, const MObject& component, MStatus* status = nullptr);
 
+    // The mesh at the end of a DAG path (a mesh shape's, or a transform's with one mesh shape below);
+    // world space is then the path's inclusive matrix.
+    explicit MItMeshPolygon(const MDagPath& polyObject, const MObject& component = MObject::kNullObj,
+                            MStatus* status = nullptr);
+
     bool isDone(MStatus* status = nullptr) const;
     MStatus next();
     MStatus reset();
     MStatus reset(const MObject& polyObject, const MObject& component = MObject::kNullObj);
+    MStatus reset(const MDagPath& polyObject, const MObject& component = MObject::kNullObj);
     int count(MStatus* status = nullptr) const;
     int index(MStatus* status = nullptr) const;
     MStatus setIndex(int index, int& prevIndex);
@@ -72,9 +80,12 @@ public:
 
 private:
     MStatus checkCurrent() const;
+    // On a polygon, with the matrix from object space into `space`.
+    MStatus checkCurrentIn(MSpace::Space space, MMatrix& matrix) const;
 
     MObject mesh_;
     MObject component_;
     std::shared_ptr<const host::MeshGeometry> geometry_;
     host::ElementWalk walk_;
+    host::MeshPlacement placement_;
 };

@@ -1,9 +1,11 @@
 // Iterator over the vertices of a mesh, or over the vertices of a vertex component, in increasing
-// order. It works on the mesh as it was when the iterator was made (or last reset).
+// order. It works on the mesh as it was when the iterator was made (or last reset). World space
+// needs the DAG path form (a mesh data value's world space is its object space).
 #pragma once
 
 #include <host/MeshIteration.h>
 
+#include <maya/MDagPath.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
 #include <maya/MPoint.h>
@@ -17,14 +19,20 @@ class HOSTAPI_EXPORT MItMeshVertex {
 public:
     explicit MItMeshVertex(const MObject& polyObject, MStatus* status = nullptr);
     // The vertices of `component` (a kMeshVertComponent of this mesh); a null component means all.
-    // (The host also reaches a component through a DAG path; without one, this form names the mesh
-    // directly.)
+    // This form, naming the mesh by its object rather than its DAG path, is this host's addition;
+    // a mesh node reached this way has no world space.
     MItMeshVertex(const MObject& polyObject, const MObject& component, MStatus* status = nullptr);
+
+    // The mesh at the end of a DAG path (a mesh shape's, or a transform's with one mesh shape below);
+    // world space is then the path's inclusive matrix.
+    explicit MItMeshVertex(const MDagPath& polyObject, const MObject& component = MObject::kNullObj,
+                           MStatus* status = nullptr);
 
     bool isDone(MStatus* status = nullptr) const;
     MStatus next();
     MStatus reset();
     MStatus reset(const MObject& polyObject, const MObject& component = MObject::kNullObj);
+    MStatus reset(const MDagPath& polyObject, const MObject& component = MObject::kNullObj);
     // Vertices in the iteration.
     int count(MStatus* status = nullptr) const;
     int index(MStatus* status = nullptr) const;
@@ -48,4 +56,5 @@ private:
     MObject component_;
     std::shared_ptr<const host::MeshGeometry> geometry_;
     host::ElementWalk walk_;
+    host::MeshPlacement placement_;
 };
