@@ -3,8 +3,13 @@
 
 #include <host/Application.h>
 #include <host/Events.h>
+#include <host/Node.h>
+#include <host/Primitives.h>
+#include <host/SkinBinding.h>
 #include <maya/MDGModifier.h>
+#include <maya/MDagModifier.h>
 #include <maya/MEventMessage.h>
+#include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MItDependencyGraph.h>
 #include <maya/MObjectHandle.h>
@@ -125,6 +130,36 @@ TEST_F(TraversalTest, PlugLevelWalksFollowOnlyWhatAffectsThePlug) {
                            MItDependencyGraph::kDepthFirst, MItDependencyGraph::kNodeLevel, &status);
     EXPECT_EQ(status, MStatus::kInvalidParameter);
     EXPECT_TRUE(bad.isDone());
+}
+
+TEST_F(TraversalTest, SkinClusterIsFoundUpstreamOfTheMeshItDeforms) {
+    MDagModifier build;
+    const MObject transform = build.createNode("mesh");
+    const MObject joint = build.createNode("joint");
+    ASSERT_TRUE(build.doIt());
+    const MObject shape = MFnDagNode(transform).child(0);
+    ASSERT_TRUE(host::nodeOf(shape)->setMeshGeometry(host::makePlane(2.0, 2.0, 2, 2, nullptr)));
+    MDagModifier bind;
+    MStatus status;
+    const MObject skin = host::bindSkin(transform, {joint}, host::SkinBindOptions(), bind, &status);
+    ASSERT_TRUE(status);
+
+    // As the plug-in looks for it: upstream from inMesh, plug level, depth first, no pruning.
+    MItDependencyGraph it(plug(shape, "inMesh"), MFn::kInvalid, MItDependencyGraph::kUpstream,
+                          MItDependencyGraph::kDepthFirst, MItDependencyGraph::kPlugLevel);
+    MObject found;
+    for (; !it.isDone() && found.isNull(); it.next()) {
+        if (it.currentItem().hasFn(MFn::kSkinClusterFilter)) {
+            found = it.currentItem();
+        }
+    }
+    EXPECT_EQ(found, skin);
+    MItDependencyGraph filtered(shape, MFn::kSkinClusterFilter, MItDependencyGraph::kUpstream);
+    ASSERT_FALSE(filtered.isDone());
+    EXPECT_EQ(filtered.currentItem(), skin);
+    MItDependencyGraph joints(shape, MFn::kJoint, MItDependencyGraph::kUpstream);
+    ASSERT_FALSE(joints.isDone());
+    EXPECT_EQ(joints.currentItem(), joint) << "the joint feeds the skin cluster's matrix";
 }
 
 namespace {
