@@ -2,11 +2,13 @@
 #include <host/Component.h>
 #include <host/MeshGeometry.h>
 #include <host/Node.h>
+#include <host/Scene.h>
 #include <host/SkinClusterNode.h>
 #include <maya/MFnSkinCluster.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace {
@@ -69,20 +71,23 @@ MStatus resolveTarget(const MFnSkinCluster& fn, const MObject& clusterObject, co
                       const MObject& components, WeightTarget& target) {
     target.node = host::nodeOf(clusterObject).get();
     if (target.node == nullptr || (target.table = host::skinWeightsOf(*target.node)) == nullptr) {
-        return MStatus::kInvalidParameter;
+        return host::Scene::fail("MFnSkinCluster: the function set is not attached to a skin cluster",
+                                 MStatus::kInvalidParameter);
     }
     target.blendWeights = host::blendWeightsOf(*target.node);
     MStatus status;
     const unsigned int index = fn.indexForOutputShape(shape.node(), &status);
     if (!status) {
-        return MStatus::kInvalidParameter;
+        return host::Scene::fail("MFnSkinCluster: '" + std::string(shape.partialPathName().asChar()) +
+                                     "' is not deformed by '" + target.node->name() + "'",
+                                 MStatus::kInvalidParameter);
     }
     const host::Value input =
         target.node->readValue(host::PlugPath(host::skinClusterAttributes().inputGeometry, {index}));
     const MObject* data = std::get_if<MObject>(&input);
     const auto geometry = data != nullptr && !data->isNull() ? data->object()->meshGeometry() : nullptr;
     if (geometry == nullptr) {
-        return MStatus::kFailure;
+        return host::Scene::fail("MFnSkinCluster: '" + target.node->name() + "' has no input mesh");
     }
     const auto numVertices = static_cast<unsigned int>(geometry->vertexCount());
     if (components.isNull()) {
@@ -93,11 +98,15 @@ MStatus resolveTarget(const MFnSkinCluster& fn, const MObject& clusterObject, co
     } else {
         const auto component = std::dynamic_pointer_cast<host::ComponentObject>(components.object());
         if (component == nullptr || component->type != MFn::kMeshVertComponent) {
-            return MStatus::kInvalidParameter;
+            return host::Scene::fail("MFnSkinCluster: the component is not a mesh vertex component",
+                                     MStatus::kInvalidParameter);
         }
         for (const int element : component->elements) {
             if (element < 0 || static_cast<unsigned int>(element) >= numVertices) {
-                return MStatus::kInvalidParameter;
+                return host::Scene::fail("MFnSkinCluster: vertex " + std::to_string(element) +
+                                             " is out of range (the mesh has " + std::to_string(numVertices) +
+                                             " vertices)",
+                                         MStatus::kInvalidParameter);
             }
             target.vertices.push_back(static_cast<unsigned int>(element));
         }
@@ -300,7 +309,8 @@ MStatus MFnSkinCluster::getWeights(const MDagPath& shape, const MObject& compone
     }
     std::vector<unsigned int> logical;
     if (!logicalInfluences(target, influenceIndices, logical)) {
-        return MStatus::kInvalidParameter;
+        return host::Scene::fail("MFnSkinCluster::getWeights: an influence index is out of range or repeated",
+                                 MStatus::kInvalidParameter);
     }
     weights.setLength(static_cast<unsigned int>(target.vertices.size() * logical.size()));
     unsigned int k = 0;
@@ -324,7 +334,9 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& shape, const MObject& compone
     std::vector<unsigned int> logical;
     if (!logicalInfluences(target, influenceIndices, logical) || logical.empty() ||
         values.length() != target.vertices.size() * logical.size()) {
-        return MStatus::kInvalidParameter;
+        return host::Scene::fail("MFnSkinCluster::setWeights: give distinct influence indices in range and "
+                                 "one value per vertex and influence",
+                                 MStatus::kInvalidParameter);
     }
     std::vector<double> newValues(values.length());
     for (unsigned int k = 0; k < values.length(); ++k) {
@@ -381,13 +393,13 @@ MStatus MFnSkinCluster::setBlendWeights(const MDagPath& shape, const MObject& co
     if (!status) {
         return status;
     }
-    if (values.length() != target.vertices.size()) {
-        return MStatus::kInvalidParameter;
+    bool valid = values.length() == target.vertices.size();
+    for (unsigned int k = 0; valid && k < values.length(); ++k) {
+        valid = std::isfinite(values[k]);
     }
-    for (unsigned int k = 0; k < values.length(); ++k) {
-        if (!std::isfinite(values[k])) {
-            return MStatus::kInvalidParameter;
-        }
+    if (!valid) {
+        return host::Scene::fail("MFnSkinCluster::setBlendWeights: give one finite value per vertex",
+                                 MStatus::kInvalidParameter);
     }
     std::vector<double>& blend = *target.blendWeights;
     for (unsigned int k = 0; k < values.length(); ++k) {
