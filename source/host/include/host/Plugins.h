@@ -1,0 +1,118 @@
+// Plug-in modules: loading them (dlopen, initializePlugin), what each one registered through
+// MFnPlugin, and unloading them (uninitializePlugin, then a check that nothing it registered is left
+// behind, since the code of whatever is left would be unmapped with the module).
+#pragma once
+
+#include <maya/MObject.h>
+#include <maya/MPxNode.h>
+#include <maya/MStatus.h>
+#include <maya/MTypeId.h>
+#include <maya/MTypes.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct PluginInfo {
+    std::string name;   // the file name without directory and extension: "velmora2"
+    std::string path;   // the file that was opened
+    std::string vendor; // as given to MFnPlugin during initializePlugin
+    std::string version;
+    std::string apiVersion; // the host API version the plug-in asked for
+};
+
+// One thing a plug-in registered. Unloading checks these against the host's registries.
+struct PluginRegistration {
+    enum class Kind { Command, ContextCommand, Node, Shape, Data, GeometryOverride };
+    Kind kind = Kind::Command;
+    // Command, context command, node type or data type name; the draw classification of a geometry
+    // override creator.
+    std::string name;
+    // Node and data types.
+    MTypeId id;
+    // The tool command of a context command; the registrant id of a geometry override creator.
+    std::string detail;
+
+    // "command vlm2Layers", "node vlm2SkinLayerData", ...
+    std::string describe() const;
+};
+
+// A plug-in module that is loaded or being loaded.
+class HOSTAPI_EXPORT Plugin {
+public:
+    PluginInfo info;
+    // initializePlugin is running: MFnPlugin may set the vendor and versions.
+    bool initializing = false;
+    // uninitializePlugin is running.
+    bool uninitializing = false;
+    // In the order they were made.
+    std::vector<PluginRegistration> registrations;
+
+    // Records a registration that the host's registry accepted.
+    void record(PluginRegistration registration);
+    // Forgets the last registration of that kind and name (deregistration went through).
+    void forget(PluginRegistration::Kind kind, const std::string& name);
+    const PluginRegistration* findRegistration(PluginRegistration::Kind kind, const std::string& name) const;
+    const PluginRegistration* findRegistration(PluginRegistration::Kind kind, const MTypeId& id) const;
+};
+
+class HOSTAPI_EXPORT PluginManager {
+public:
+    static PluginManager& instance();
+
+    PluginManager(const PluginManager&) = delete;
+    PluginManager& operator=(const PluginManager&) = delete;
+
+    // A path (anything with a '/') opens that file; a bare name, with or without ".so", is looked up
+    // in the search path's directories in order. Loading a plug-in that is loaded succeeds and does
+    // nothing. `loadedName` receives the plug-in's name. Errors go to the application log.
+    MStatus load(const std::string& nameOrPath, std::string* loadedName = nullptr);
+    // Refuses while nodes of the plug-in's types exist in the scene, with or without `force` (their
+    // code would go with the module); `force` only turns a failing uninitializePlugin into a warning
+    // and unloads all the same. Flushes the undo queue first: queued commands and undo records may
+    // hold objects whose code lives in the module.
+    MStatus unload(const std::string& name, bool force = false);
+    bool isLoaded(const std::string& name) const;
+    const PluginInfo* find(const std::string& name) const;
+    // In load order.
+    std::vector<PluginInfo> loaded() const;
+
+    void setSearchPath(std::vector<std::string> directories);
+    const std::vector<std::string>& searchPath() const { return searchPath_; }
+
+    // The plug-in that registered a node type or a data type; "" for built-in and unknown types.
+    std::string ownerOfNodeType(const std::string& typeName) const;
+    std::string ownerOfDataType(const std::string& typeName) const;
+    // What a loaded plug-in has registered, one readable entry each ("command vlm2Layers").
+    std::vector<std::string> registrationsOf(const std::string& name) const;
+
+    // ---- host side, for MFnPlugin ----
+    // The plug-in an MObject handed to initializePlugin / uninitializePlugin refers to; null when
+    // the object is not a plug-in object or the plug-in is gone.
+    static Plugin* pluginOf(const MObject& object);
+    // The UI creator recorded with a plug-in shape type (null for other types).
+    MCreatorFunction shapeUiCreator(const std::string& typeName) const;
+    void setShapeUiCreator(const std::string& typeName, MCreatorFunction creator);
+
+private:
+    struct Module;
+
+    PluginManager();
+    ~PluginManager();
+
+    std::string resolve(const std::string& nameOrPath, MStatus& status) const;
+    Module* findModule(const std::string& name) const;
+    // Undoes registrations from the last to the first, reporting nothing: initialization failed.
+    void rollBack(Plugin& plugin);
+    // Removes what a plug-in left registered after uninitializePlugin, reporting each as an error.
+    void removeLeftovers(Plugin& plugin);
+
+    std::vector<std::unique_ptr<Module>> modules_;
+    std::vector<std::string> searchPath_;
+    std::map<std::string, MCreatorFunction> shapeUiCreators_;
+};
+
+} // namespace host
