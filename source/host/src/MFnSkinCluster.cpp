@@ -338,10 +338,6 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& shape, const MObject& compone
                                  "one value per vertex and influence",
                                  MStatus::kInvalidParameter);
     }
-    std::vector<double> newValues(values.length());
-    for (unsigned int k = 0; k < values.length(); ++k) {
-        newValues[k] = values[k];
-    }
     // Rows for vertices past the end of the table are empty; growing the table changes no weight.
     if (!target.vertices.empty()) {
         const unsigned int needed = *std::max_element(target.vertices.begin(), target.vertices.end()) + 1;
@@ -353,7 +349,8 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& shape, const MObject& compone
     status = target.table->setWeights(
         host::ArrayView<unsigned int>(target.vertices.data(), target.vertices.size()),
         host::ArrayView<unsigned int>(logical.data(), logical.size()),
-        host::ArrayView<double>(newValues.data(), newValues.size()), false, &previous);
+        host::ArrayView<double>(values.data(), values.length()), false,
+        oldValues != nullptr ? &previous : nullptr);
     if (!status) {
         return status;
     }
