@@ -22,59 +22,33 @@ MItMeshEdge::MItMeshEdge(const MDagPath& polyObject, const MObject& component, M
 }
 
 MStatus MItMeshEdge::reset(const MObject& polyObject, const MObject& component) {
-    placement_.fromObject(polyObject);
-    mesh_ = polyObject;
-    component_ = component;
-    return host::startWalk(mesh_, component_, host::MeshElement::Edge, "MItMeshEdge", geometry_, walk_);
+    return cursor_.reset(polyObject, component);
 }
 
 MStatus MItMeshEdge::reset(const MDagPath& polyObject, const MObject& component) {
-    const MStatus found = placement_.fromPath(polyObject, mesh_, "MItMeshEdge");
-    component_ = component;
-    if (!found) {
-        geometry_ = nullptr;
-        walk_ = host::ElementWalk();
-        return found;
-    }
-    return host::startWalk(mesh_, component_, host::MeshElement::Edge, "MItMeshEdge", geometry_, walk_);
+    return cursor_.reset(polyObject, component);
 }
 
 MStatus MItMeshEdge::reset() {
-    if (placement_.hasPath) {
-        const MDagPath path = placement_.path;
-        return reset(path, component_);
-    }
-    return reset(mesh_, component_);
+    return cursor_.reset();
 }
 
 bool MItMeshEdge::isDone(MStatus* status) const {
-    setStatus(status, MStatus::kSuccess);
-    return walk_.isDone();
+    return cursor_.isDone(status);
 }
 
 MStatus MItMeshEdge::next() {
-    walk_.next();
+    cursor_.next();
     return MStatus::kSuccess;
 }
 
 int MItMeshEdge::count(MStatus* status) const {
-    setStatus(status, geometry_ ? MStatus::kSuccess : MStatus::kFailure);
-    return walk_.count;
-}
-
-MStatus MItMeshEdge::checkCurrent() const {
-    if (!geometry_) {
-        return failure(MStatus::kFailure, "MItMeshEdge: no mesh");
-    }
-    if (!host::inRange(walk_.current, geometry_->edgeCount())) {
-        return failure(MStatus::kFailure, "MItMeshEdge: not on an edge");
-    }
-    return MStatus::kSuccess;
+    return cursor_.count(status);
 }
 
 int MItMeshEdge::index(MStatus* status) const {
     setStatus(status, checkCurrent());
-    return walk_.current;
+    return cursor_.walk.current;
 }
 
 int MItMeshEdge::index(int which, MStatus* status) const {
@@ -83,19 +57,19 @@ int MItMeshEdge::index(int which, MStatus* status) const {
         valid = failure(MStatus::kInvalidParameter, "MItMeshEdge::index: an edge has ends 0 and 1");
     }
     setStatus(status, valid);
-    return valid ? geometry_->edgeVertices(walk_.current)[static_cast<size_t>(which)] : -1;
+    return valid ? cursor_.geometry->edgeVertices(cursor_.walk.current)[static_cast<size_t>(which)] : -1;
 }
 
 MStatus MItMeshEdge::setIndex(int index, int& prevIndex) {
-    if (!geometry_) {
+    if (!cursor_.geometry) {
         return failure(MStatus::kFailure, "MItMeshEdge: no mesh");
     }
-    if (!host::inRange(index, geometry_->edgeCount())) {
+    if (!host::inRange(index, cursor_.geometry->edgeCount())) {
         return failure(MStatus::kInvalidParameter,
                        "MItMeshEdge::setIndex: edge " + std::to_string(index) + " is out of range");
     }
-    prevIndex = walk_.current;
-    walk_.jumpTo(index);
+    prevIndex = cursor_.walk.current;
+    cursor_.walk.jumpTo(index);
     return MStatus::kSuccess;
 }
 
@@ -104,13 +78,13 @@ MPoint MItMeshEdge::point(int which, MSpace::Space space, MStatus* status) const
     const int vertex = index(which, &valid);
     MMatrix matrix;
     if (valid) {
-        valid = placement_.matrixFor(space, matrix);
+        valid = cursor_.placement.matrixFor(space, matrix);
     }
     setStatus(status, valid);
     if (!valid) {
         return MPoint();
     }
-    const float* p = geometry_->point(vertex);
+    const float* p = cursor_.geometry->point(vertex);
     return host::placePoint(MPoint(p[0], p[1], p[2]), matrix);
 }
 
@@ -139,7 +113,7 @@ MStatus MItMeshEdge::getConnectedFaces(MIntArray& faceList) const {
     if (!valid) {
         return valid;
     }
-    const host::IndexRange faces = geometry_->edgeFaces(walk_.current);
+    const host::IndexRange faces = cursor_.geometry->edgeFaces(cursor_.walk.current);
     faceList = MIntArray(faces.begin(), static_cast<unsigned int>(faces.size()));
     return MStatus::kSuccess;
 }
@@ -147,7 +121,7 @@ MStatus MItMeshEdge::getConnectedFaces(MIntArray& faceList) const {
 MStatus MItMeshEdge::numConnectedFaces(int& faceCount) const {
     const MStatus valid = checkCurrent();
     if (valid) {
-        faceCount = geometry_->edgeFaces(walk_.current).size();
+        faceCount = cursor_.geometry->edgeFaces(cursor_.walk.current).size();
     }
     return valid;
 }
@@ -160,8 +134,8 @@ MStatus MItMeshEdge::getConnectedEdges(MIntArray& edgeList) const {
     edgeList.clear();
     for (int end = 0; end < 2; ++end) {
         for (int edge :
-             geometry_->vertexEdges(geometry_->edgeVertices(walk_.current)[static_cast<size_t>(end)])) {
-            if (edge != walk_.current &&
+             cursor_.geometry->vertexEdges(cursor_.geometry->edgeVertices(cursor_.walk.current)[static_cast<size_t>(end)])) {
+            if (edge != cursor_.walk.current &&
                 std::find(edgeList.begin(), edgeList.end(), edge) == edgeList.end()) {
                 edgeList.append(edge);
             }
@@ -173,5 +147,5 @@ MStatus MItMeshEdge::getConnectedEdges(MIntArray& edgeList) const {
 bool MItMeshEdge::onBoundary(MStatus* status) const {
     const MStatus valid = checkCurrent();
     setStatus(status, valid);
-    return valid && geometry_->edgeFaces(walk_.current).size() < 2;
+    return valid && cursor_.geometry->edgeFaces(cursor_.walk.current).size() < 2;
 }

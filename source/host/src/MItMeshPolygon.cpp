@@ -43,93 +43,62 @@ MItMeshPolygon::MItMeshPolygon(const MDagPath& polyObject, const MObject& compon
 }
 
 MStatus MItMeshPolygon::reset(const MObject& polyObject, const MObject& component) {
-    placement_.fromObject(polyObject);
-    mesh_ = polyObject;
-    component_ = component;
-    return host::startWalk(mesh_, component_, host::MeshElement::Face, "MItMeshPolygon", geometry_, walk_);
+    return cursor_.reset(polyObject, component);
 }
 
 MStatus MItMeshPolygon::reset(const MDagPath& polyObject, const MObject& component) {
-    const MStatus found = placement_.fromPath(polyObject, mesh_, "MItMeshPolygon");
-    component_ = component;
-    if (!found) {
-        geometry_ = nullptr;
-        walk_ = host::ElementWalk();
-        return found;
-    }
-    return host::startWalk(mesh_, component_, host::MeshElement::Face, "MItMeshPolygon", geometry_, walk_);
+    return cursor_.reset(polyObject, component);
 }
 
 MStatus MItMeshPolygon::reset() {
-    if (placement_.hasPath) {
-        const MDagPath path = placement_.path;
-        return reset(path, component_);
-    }
-    return reset(mesh_, component_);
+    return cursor_.reset();
 }
 
 bool MItMeshPolygon::isDone(MStatus* status) const {
-    setStatus(status, MStatus::kSuccess);
-    return walk_.isDone();
+    return cursor_.isDone(status);
 }
 
 MStatus MItMeshPolygon::next() {
-    walk_.next();
+    cursor_.next();
     return MStatus::kSuccess;
 }
 
 int MItMeshPolygon::count(MStatus* status) const {
-    setStatus(status, geometry_ ? MStatus::kSuccess : MStatus::kFailure);
-    return walk_.count;
-}
-
-MStatus MItMeshPolygon::checkCurrent() const {
-    if (!geometry_) {
-        return failure(MStatus::kFailure, "MItMeshPolygon: no mesh");
-    }
-    if (!host::inRange(walk_.current, geometry_->faceCount())) {
-        return failure(MStatus::kFailure, "MItMeshPolygon: not on a polygon");
-    }
-    return MStatus::kSuccess;
-}
-
-MStatus MItMeshPolygon::checkCurrentIn(MSpace::Space space, MMatrix& matrix) const {
-    const MStatus valid = checkCurrent();
-    return valid ? placement_.matrixFor(space, matrix) : valid;
+    return cursor_.count(status);
 }
 
 int MItMeshPolygon::index(MStatus* status) const {
     setStatus(status, checkCurrent());
-    return walk_.current;
+    return cursor_.walk.current;
 }
 
 MStatus MItMeshPolygon::setIndex(int index, int& prevIndex) {
-    if (!geometry_) {
+    if (!cursor_.geometry) {
         return failure(MStatus::kFailure, "MItMeshPolygon: no mesh");
     }
-    if (!host::inRange(index, geometry_->faceCount())) {
+    if (!host::inRange(index, cursor_.geometry->faceCount())) {
         return failure(MStatus::kInvalidParameter,
                        "MItMeshPolygon::setIndex: polygon " + std::to_string(index) + " is out of range");
     }
-    prevIndex = walk_.current;
-    walk_.jumpTo(index);
+    prevIndex = cursor_.walk.current;
+    cursor_.walk.jumpTo(index);
     return MStatus::kSuccess;
 }
 
 int MItMeshPolygon::polygonVertexCount(MStatus* status) const {
     const MStatus valid = checkCurrent();
     setStatus(status, valid);
-    return valid ? geometry_->faceSize(walk_.current) : 0;
+    return valid ? cursor_.geometry->faceSize(cursor_.walk.current) : 0;
 }
 
 int MItMeshPolygon::vertexIndex(int localVertexIndex, MStatus* status) const {
     MStatus valid = checkCurrent();
-    if (valid && !host::inRange(localVertexIndex, geometry_->faceSize(walk_.current))) {
+    if (valid && !host::inRange(localVertexIndex, cursor_.geometry->faceSize(cursor_.walk.current))) {
         valid = failure(MStatus::kInvalidParameter,
                         "MItMeshPolygon: the polygon has no vertex " + std::to_string(localVertexIndex));
     }
     setStatus(status, valid);
-    return valid ? geometry_->faceVertices(walk_.current)[localVertexIndex] : -1;
+    return valid ? cursor_.geometry->faceVertices(cursor_.walk.current)[localVertexIndex] : -1;
 }
 
 MStatus MItMeshPolygon::getVertices(MIntArray& vertices) const {
@@ -137,7 +106,7 @@ MStatus MItMeshPolygon::getVertices(MIntArray& vertices) const {
     if (!valid) {
         return valid;
     }
-    const host::IndexRange range = geometry_->faceVertices(walk_.current);
+    const host::IndexRange range = cursor_.geometry->faceVertices(cursor_.walk.current);
     vertices = MIntArray(range.begin(), static_cast<unsigned int>(range.size()));
     return MStatus::kSuccess;
 }
@@ -147,7 +116,7 @@ MStatus MItMeshPolygon::getEdges(MIntArray& edges) const {
     if (!valid) {
         return valid;
     }
-    const host::IndexRange range = geometry_->faceEdges(walk_.current);
+    const host::IndexRange range = cursor_.geometry->faceEdges(cursor_.walk.current);
     edges = MIntArray(range.begin(), static_cast<unsigned int>(range.size()));
     return MStatus::kSuccess;
 }
@@ -157,10 +126,10 @@ MPoint MItMeshPolygon::point(int localVertexIndex, MSpace::Space space, MStatus*
     const int vertex = vertexIndex(localVertexIndex, &valid);
     MMatrix matrix;
     if (valid) {
-        valid = placement_.matrixFor(space, matrix);
+        valid = cursor_.placement.matrixFor(space, matrix);
     }
     setStatus(status, valid);
-    return valid ? host::placePoint(pointOf(*geometry_, vertex), matrix) : MPoint();
+    return valid ? host::placePoint(pointOf(*cursor_.geometry, vertex), matrix) : MPoint();
 }
 
 MStatus MItMeshPolygon::getPoints(MPointArray& points, MSpace::Space space) const {
@@ -169,10 +138,10 @@ MStatus MItMeshPolygon::getPoints(MPointArray& points, MSpace::Space space) cons
     if (!valid) {
         return valid;
     }
-    const host::IndexRange vertices = geometry_->faceVertices(walk_.current);
+    const host::IndexRange vertices = cursor_.geometry->faceVertices(cursor_.walk.current);
     points.setLength(static_cast<unsigned int>(vertices.size()));
     for (int i = 0; i < vertices.size(); ++i) {
-        points[static_cast<unsigned int>(i)] = host::placePoint(pointOf(*geometry_, vertices[i]), matrix);
+        points[static_cast<unsigned int>(i)] = host::placePoint(pointOf(*cursor_.geometry, vertices[i]), matrix);
     }
     return MStatus::kSuccess;
 }
@@ -184,10 +153,10 @@ MPoint MItMeshPolygon::center(MSpace::Space space, MStatus* status) const {
     if (!valid) {
         return MPoint();
     }
-    const host::IndexRange vertices = geometry_->faceVertices(walk_.current);
+    const host::IndexRange vertices = cursor_.geometry->faceVertices(cursor_.walk.current);
     double sum[3] = {0.0, 0.0, 0.0};
     for (int vertex : vertices) {
-        const float* p = geometry_->point(vertex);
+        const float* p = cursor_.geometry->point(vertex);
         for (int axis = 0; axis < 3; ++axis) {
             sum[axis] += p[axis];
         }
@@ -202,7 +171,7 @@ MStatus MItMeshPolygon::getNormal(MVector& normal, MSpace::Space space) const {
     if (!valid) {
         return valid;
     }
-    const auto n = geometry_->faceNormal(walk_.current);
+    const auto n = cursor_.geometry->faceNormal(cursor_.walk.current);
     normal = MVector(n[0], n[1], n[2]);
     if (matrix != MMatrix::identity) {
         // Normals follow the inverse transpose, to stay perpendicular under non-uniform scale.
@@ -217,8 +186,8 @@ bool MItMeshPolygon::onBoundary(MStatus* status) const {
     if (!valid) {
         return false;
     }
-    for (int edge : geometry_->faceEdges(walk_.current)) {
-        if (geometry_->edgeFaces(edge).size() < 2) {
+    for (int edge : cursor_.geometry->faceEdges(cursor_.walk.current)) {
+        if (cursor_.geometry->edgeFaces(edge).size() < 2) {
             return true;
         }
     }
@@ -230,7 +199,7 @@ bool MItMeshPolygon::onBoundary(MStatus* status) const {
 MStatus MItMeshPolygon::numTriangles(int& triangleCount) const {
     const MStatus valid = checkCurrent();
     if (valid) {
-        triangleCount = geometry_->faceTriangleCount(walk_.current);
+        triangleCount = cursor_.geometry->faceTriangleCount(cursor_.walk.current);
     }
     return valid;
 }
@@ -242,18 +211,18 @@ MStatus MItMeshPolygon::getTriangle(int localTriangleIndex, MPointArray& points,
     if (!valid) {
         return valid;
     }
-    if (!host::inRange(localTriangleIndex, geometry_->faceTriangleCount(walk_.current))) {
+    if (!host::inRange(localTriangleIndex, cursor_.geometry->faceTriangleCount(cursor_.walk.current))) {
         return failure(MStatus::kInvalidParameter,
                        "MItMeshPolygon::getTriangle: the polygon has no triangle " +
                            std::to_string(localTriangleIndex));
     }
-    const int triangle = geometry_->faceTriangleOffset(walk_.current) + localTriangleIndex;
+    const int triangle = cursor_.geometry->faceTriangleOffset(cursor_.walk.current) + localTriangleIndex;
     points.setLength(3);
     vertexList.setLength(3);
     for (unsigned int corner = 0; corner < 3; ++corner) {
-        const int vertex = geometry_->triangleVertex(triangle, static_cast<int>(corner));
+        const int vertex = cursor_.geometry->triangleVertex(triangle, static_cast<int>(corner));
         vertexList[corner] = vertex;
-        points[corner] = host::placePoint(pointOf(*geometry_, vertex), matrix);
+        points[corner] = host::placePoint(pointOf(*cursor_.geometry, vertex), matrix);
     }
     return MStatus::kSuccess;
 }
@@ -264,16 +233,16 @@ MStatus MItMeshPolygon::getTriangles(MPointArray& points, MIntArray& vertexList,
     if (!valid) {
         return valid;
     }
-    const int first = geometry_->faceTriangleOffset(walk_.current);
-    const int count = geometry_->faceTriangleCount(walk_.current);
+    const int first = cursor_.geometry->faceTriangleOffset(cursor_.walk.current);
+    const int count = cursor_.geometry->faceTriangleCount(cursor_.walk.current);
     points.setLength(3 * static_cast<unsigned int>(count));
     vertexList.setLength(3 * static_cast<unsigned int>(count));
     unsigned int out = 0;
     for (int triangle = first; triangle < first + count; ++triangle) {
         for (int corner = 0; corner < 3; ++corner, ++out) {
-            const int vertex = geometry_->triangleVertex(triangle, corner);
+            const int vertex = cursor_.geometry->triangleVertex(triangle, corner);
             vertexList[out] = vertex;
-            points[out] = host::placePoint(pointOf(*geometry_, vertex), matrix);
+            points[out] = host::placePoint(pointOf(*cursor_.geometry, vertex), matrix);
         }
     }
     return MStatus::kSuccess;
@@ -284,7 +253,7 @@ MStatus MItMeshPolygon::getTriangles(MPointArray& points, MIntArray& vertexList,
 bool MItMeshPolygon::hasUVs(MStatus* status) const {
     const MStatus valid = checkCurrent();
     setStatus(status, valid);
-    return valid && geometry_->faceHasUVs(walk_.current);
+    return valid && cursor_.geometry->faceHasUVs(cursor_.walk.current);
 }
 
 MStatus MItMeshPolygon::getUVIndex(int localVertexIndex, int& uvIndex, const MString* uvSet) const {
@@ -293,10 +262,10 @@ MStatus MItMeshPolygon::getUVIndex(int localVertexIndex, int& uvIndex, const MSt
     if (!valid) {
         return valid;
     }
-    if (!host::namesUVSet(*geometry_, uvSet)) {
+    if (!host::namesUVSet(*cursor_.geometry, uvSet)) {
         return failure(MStatus::kInvalidParameter, "MItMeshPolygon: unknown UV set");
     }
-    const int id = geometry_->faceVertexUV(geometry_->faceOffset(walk_.current) + localVertexIndex);
+    const int id = cursor_.geometry->faceVertexUV(cursor_.geometry->faceOffset(cursor_.walk.current) + localVertexIndex);
     if (id < 0) {
         return failure(MStatus::kFailure, "MItMeshPolygon: the polygon has no UVs");
     }
@@ -308,8 +277,8 @@ MStatus MItMeshPolygon::getUV(int localVertexIndex, float2& uv, const MString* u
     int id = -1;
     const MStatus status = getUVIndex(localVertexIndex, id, uvSet);
     if (status) {
-        uv[0] = geometry_->uvSet().u[static_cast<size_t>(id)];
-        uv[1] = geometry_->uvSet().v[static_cast<size_t>(id)];
+        uv[0] = cursor_.geometry->uvSet().u[static_cast<size_t>(id)];
+        uv[1] = cursor_.geometry->uvSet().v[static_cast<size_t>(id)];
     }
     return status;
 }
@@ -321,25 +290,25 @@ MStatus MItMeshPolygon::getPointAtUV(MPoint& point, float2& uvPoint, MSpace::Spa
     if (!valid) {
         return valid;
     }
-    if (!host::namesUVSet(*geometry_, uvSet)) {
+    if (!host::namesUVSet(*cursor_.geometry, uvSet)) {
         return failure(MStatus::kInvalidParameter, "MItMeshPolygon::getPointAtUV: unknown UV set");
     }
-    const int face = walk_.current;
-    if (!geometry_->faceHasUVs(face)) {
+    const int face = cursor_.walk.current;
+    if (!cursor_.geometry->faceHasUVs(face)) {
         return failure(MStatus::kFailure, "MItMeshPolygon::getPointAtUV: the polygon has no UVs");
     }
-    const host::MeshUVSet& uvs = geometry_->uvSet();
+    const host::MeshUVSet& uvs = cursor_.geometry->uvSet();
     const double query[3] = {uvPoint[0], uvPoint[1], 0.0};
     const double reach = std::max(0.0, static_cast<double>(tolerance)) + kUVOnEdgeSlack;
     double bestDistance = reach * reach;
     int bestTriangle = -1;
     double bestWeights[3] = {0.0, 0.0, 0.0};
     // Each triangle of the polygon in UV space: the nearest one within reach holds the UV.
-    const int first = geometry_->faceTriangleOffset(face);
-    for (int triangle = first; triangle < first + geometry_->faceTriangleCount(face); ++triangle) {
+    const int first = cursor_.geometry->faceTriangleOffset(face);
+    for (int triangle = first; triangle < first + cursor_.geometry->faceTriangleCount(face); ++triangle) {
         float corners[3][3];
         for (int corner = 0; corner < 3; ++corner) {
-            const int id = geometry_->faceVertexUV(geometry_->triangleCorner(triangle, corner));
+            const int id = cursor_.geometry->faceVertexUV(cursor_.geometry->triangleCorner(triangle, corner));
             corners[corner][0] = uvs.u[static_cast<size_t>(id)];
             corners[corner][1] = uvs.v[static_cast<size_t>(id)];
             corners[corner][2] = 0.0f;
@@ -362,7 +331,7 @@ MStatus MItMeshPolygon::getPointAtUV(MPoint& point, float2& uvPoint, MSpace::Spa
     }
     double position[3] = {0.0, 0.0, 0.0};
     for (int corner = 0; corner < 3; ++corner) {
-        const float* p = geometry_->point(geometry_->triangleVertex(bestTriangle, corner));
+        const float* p = cursor_.geometry->point(cursor_.geometry->triangleVertex(bestTriangle, corner));
         for (int axis = 0; axis < 3; ++axis) {
             position[axis] += bestWeights[corner] * p[axis];
         }
@@ -378,11 +347,11 @@ MStatus MItMeshPolygon::getConnectedVertices(MIntArray& vertexList) const {
     if (!valid) {
         return valid;
     }
-    const host::IndexRange own = geometry_->faceVertices(walk_.current);
+    const host::IndexRange own = cursor_.geometry->faceVertices(cursor_.walk.current);
     vertexList.clear();
     for (int vertex : own) {
-        for (int edge : geometry_->vertexEdges(vertex)) {
-            const int other = geometry_->otherEnd(edge, vertex);
+        for (int edge : cursor_.geometry->vertexEdges(vertex)) {
+            const int other = cursor_.geometry->otherEnd(edge, vertex);
             if (std::find(own.begin(), own.end(), other) == own.end()) {
                 appendUnique(vertexList, other);
             }
@@ -397,9 +366,9 @@ MStatus MItMeshPolygon::getConnectedFaces(MIntArray& faceList) const {
         return valid;
     }
     faceList.clear();
-    for (int edge : geometry_->faceEdges(walk_.current)) {
-        for (int face : geometry_->edgeFaces(edge)) {
-            if (face != walk_.current) {
+    for (int edge : cursor_.geometry->faceEdges(cursor_.walk.current)) {
+        for (int face : cursor_.geometry->edgeFaces(edge)) {
+            if (face != cursor_.walk.current) {
                 appendUnique(faceList, face);
             }
         }
@@ -412,10 +381,10 @@ MStatus MItMeshPolygon::getConnectedEdges(MIntArray& edgeList) const {
     if (!valid) {
         return valid;
     }
-    const host::IndexRange own = geometry_->faceEdges(walk_.current);
+    const host::IndexRange own = cursor_.geometry->faceEdges(cursor_.walk.current);
     edgeList.clear();
-    for (int vertex : geometry_->faceVertices(walk_.current)) {
-        for (int edge : geometry_->vertexEdges(vertex)) {
+    for (int vertex : cursor_.geometry->faceVertices(cursor_.walk.current)) {
+        for (int edge : cursor_.geometry->vertexEdges(vertex)) {
             if (std::find(own.begin(), own.end(), edge) == own.end()) {
                 appendUnique(edgeList, edge);
             }

@@ -20,71 +20,45 @@ MItMeshVertex::MItMeshVertex(const MDagPath& polyObject, const MObject& componen
 }
 
 MStatus MItMeshVertex::reset(const MObject& polyObject, const MObject& component) {
-    placement_.fromObject(polyObject);
-    mesh_ = polyObject;
-    component_ = component;
-    return host::startWalk(mesh_, component_, host::MeshElement::Vertex, "MItMeshVertex", geometry_, walk_);
+    return cursor_.reset(polyObject, component);
 }
 
 MStatus MItMeshVertex::reset(const MDagPath& polyObject, const MObject& component) {
-    const MStatus found = placement_.fromPath(polyObject, mesh_, "MItMeshVertex");
-    component_ = component;
-    if (!found) {
-        geometry_ = nullptr;
-        walk_ = host::ElementWalk();
-        return found;
-    }
-    return host::startWalk(mesh_, component_, host::MeshElement::Vertex, "MItMeshVertex", geometry_, walk_);
+    return cursor_.reset(polyObject, component);
 }
 
 MStatus MItMeshVertex::reset() {
-    if (placement_.hasPath) {
-        const MDagPath path = placement_.path;
-        return reset(path, component_);
-    }
-    return reset(mesh_, component_);
+    return cursor_.reset();
 }
 
 bool MItMeshVertex::isDone(MStatus* status) const {
-    setStatus(status, MStatus::kSuccess);
-    return walk_.isDone();
+    return cursor_.isDone(status);
 }
 
 MStatus MItMeshVertex::next() {
-    walk_.next();
+    cursor_.next();
     return MStatus::kSuccess;
 }
 
 int MItMeshVertex::count(MStatus* status) const {
-    setStatus(status, geometry_ ? MStatus::kSuccess : MStatus::kFailure);
-    return walk_.count;
-}
-
-MStatus MItMeshVertex::checkCurrent() const {
-    if (!geometry_) {
-        return failure(MStatus::kFailure, "MItMeshVertex: no mesh");
-    }
-    if (!host::inRange(walk_.current, geometry_->vertexCount())) {
-        return failure(MStatus::kFailure, "MItMeshVertex: not on a vertex");
-    }
-    return MStatus::kSuccess;
+    return cursor_.count(status);
 }
 
 int MItMeshVertex::index(MStatus* status) const {
     setStatus(status, checkCurrent());
-    return walk_.current;
+    return cursor_.walk.current;
 }
 
 MStatus MItMeshVertex::setIndex(int index, int& prevIndex) {
-    if (!geometry_) {
+    if (!cursor_.geometry) {
         return failure(MStatus::kFailure, "MItMeshVertex: no mesh");
     }
-    if (!host::inRange(index, geometry_->vertexCount())) {
+    if (!host::inRange(index, cursor_.geometry->vertexCount())) {
         return failure(MStatus::kInvalidParameter,
                        "MItMeshVertex::setIndex: vertex " + std::to_string(index) + " is out of range");
     }
-    prevIndex = walk_.current;
-    walk_.jumpTo(index);
+    prevIndex = cursor_.walk.current;
+    cursor_.walk.jumpTo(index);
     return MStatus::kSuccess;
 }
 
@@ -92,23 +66,23 @@ MPoint MItMeshVertex::position(MSpace::Space space, MStatus* status) const {
     MStatus valid = checkCurrent();
     MMatrix matrix;
     if (valid) {
-        valid = placement_.matrixFor(space, matrix);
+        valid = cursor_.placement.matrixFor(space, matrix);
     }
     setStatus(status, valid);
     if (!valid) {
         return MPoint();
     }
-    const float* p = geometry_->point(walk_.current);
+    const float* p = cursor_.geometry->point(cursor_.walk.current);
     return host::placePoint(MPoint(p[0], p[1], p[2]), matrix);
 }
 
 MStatus MItMeshVertex::getNormal(MVector& normal, MSpace::Space space) const {
     MStatus valid = checkCurrent();
     MMatrix matrix;
-    if (!valid || !(valid = placement_.matrixFor(space, matrix))) {
+    if (!valid || !(valid = cursor_.placement.matrixFor(space, matrix))) {
         return valid;
     }
-    const auto n = geometry_->vertexNormal(walk_.current, false);
+    const auto n = cursor_.geometry->vertexNormal(cursor_.walk.current, false);
     normal = MVector(n[0], n[1], n[2]);
     if (matrix != MMatrix::identity) {
         // Normals follow the inverse transpose, to stay perpendicular under non-uniform scale.
@@ -122,10 +96,10 @@ MStatus MItMeshVertex::getConnectedVertices(MIntArray& vertexList) const {
     if (!valid) {
         return valid;
     }
-    const host::IndexRange edges = geometry_->vertexEdges(walk_.current);
+    const host::IndexRange edges = cursor_.geometry->vertexEdges(cursor_.walk.current);
     vertexList.setLength(static_cast<unsigned int>(edges.size()));
     for (int i = 0; i < edges.size(); ++i) {
-        vertexList[static_cast<unsigned int>(i)] = geometry_->otherEnd(edges[i], walk_.current);
+        vertexList[static_cast<unsigned int>(i)] = cursor_.geometry->otherEnd(edges[i], cursor_.walk.current);
     }
     return MStatus::kSuccess;
 }
@@ -135,7 +109,7 @@ MStatus MItMeshVertex::getConnectedFaces(MIntArray& faceList) const {
     if (!valid) {
         return valid;
     }
-    const host::IndexRange faces = geometry_->vertexFaces(walk_.current);
+    const host::IndexRange faces = cursor_.geometry->vertexFaces(cursor_.walk.current);
     faceList = MIntArray(faces.begin(), static_cast<unsigned int>(faces.size()));
     return MStatus::kSuccess;
 }
@@ -145,7 +119,7 @@ MStatus MItMeshVertex::getConnectedEdges(MIntArray& edgeList) const {
     if (!valid) {
         return valid;
     }
-    const host::IndexRange edges = geometry_->vertexEdges(walk_.current);
+    const host::IndexRange edges = cursor_.geometry->vertexEdges(cursor_.walk.current);
     edgeList = MIntArray(edges.begin(), static_cast<unsigned int>(edges.size()));
     return MStatus::kSuccess;
 }
@@ -153,7 +127,7 @@ MStatus MItMeshVertex::getConnectedEdges(MIntArray& edgeList) const {
 MStatus MItMeshVertex::numConnectedFaces(int& faceCount) const {
     const MStatus valid = checkCurrent();
     if (valid) {
-        faceCount = geometry_->vertexFaces(walk_.current).size();
+        faceCount = cursor_.geometry->vertexFaces(cursor_.walk.current).size();
     }
     return valid;
 }
@@ -161,7 +135,7 @@ MStatus MItMeshVertex::numConnectedFaces(int& faceCount) const {
 MStatus MItMeshVertex::numConnectedEdges(int& edgeCount) const {
     const MStatus valid = checkCurrent();
     if (valid) {
-        edgeCount = geometry_->vertexEdges(walk_.current).size();
+        edgeCount = cursor_.geometry->vertexEdges(cursor_.walk.current).size();
     }
     return valid;
 }
@@ -172,8 +146,8 @@ bool MItMeshVertex::onBoundary(MStatus* status) const {
     if (!valid) {
         return false;
     }
-    for (int edge : geometry_->vertexEdges(walk_.current)) {
-        if (geometry_->edgeFaces(edge).size() < 2) {
+    for (int edge : cursor_.geometry->vertexEdges(cursor_.walk.current)) {
+        if (cursor_.geometry->edgeFaces(edge).size() < 2) {
             return true;
         }
     }

@@ -116,4 +116,56 @@ MStatus startWalk(const MObject& mesh, const MObject& component, MeshElement kin
     return MStatus::kSuccess;
 }
 
+MStatus MeshCursor::reset(const MObject& polyObject, const MObject& newComponent) {
+    placement.fromObject(polyObject);
+    mesh = polyObject;
+    component = newComponent;
+    return startWalk(mesh, component, kind_, caller_, geometry, walk);
+}
+
+MStatus MeshCursor::reset(const MDagPath& polyObject, const MObject& newComponent) {
+    const MStatus found = placement.fromPath(polyObject, mesh, caller_);
+    component = newComponent;
+    if (!found) {
+        geometry = nullptr;
+        walk = ElementWalk();
+        return found;
+    }
+    return startWalk(mesh, component, kind_, caller_, geometry, walk);
+}
+
+MStatus MeshCursor::reset() {
+    if (placement.hasPath) {
+        const MDagPath path = placement.path;
+        return reset(path, component);
+    }
+    return reset(mesh, component);
+}
+
+bool MeshCursor::isDone(MStatus* status) const {
+    setStatus(status, MStatus::kSuccess);
+    return walk.isDone();
+}
+
+int MeshCursor::count(MStatus* status) const {
+    setStatus(status, geometry ? MStatus::kSuccess : MStatus::kFailure);
+    return walk.count;
+}
+
+MStatus MeshCursor::checkCurrent() const {
+    if (!geometry) {
+        return failure(MStatus::kFailure, std::string(caller_) + ": no mesh");
+    }
+    if (!inRange(walk.current, elementCount(*geometry, kind_))) {
+        static const char* const kOnWhat[] = {"not on a vertex", "not on an edge", "not on a polygon"};
+        return failure(MStatus::kFailure, std::string(caller_) + ": " + kOnWhat[static_cast<int>(kind_)]);
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus MeshCursor::checkCurrentIn(MSpace::Space space, MMatrix& matrix) const {
+    const MStatus valid = checkCurrent();
+    return valid ? placement.matrixFor(space, matrix) : valid;
+}
+
 } // namespace host

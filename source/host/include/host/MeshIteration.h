@@ -71,4 +71,33 @@ HOSTAPI_EXPORT MStatus startWalk(const MObject& mesh, const MObject& component, 
                                  const char* caller, std::shared_ptr<const MeshGeometry>& geometry,
                                  ElementWalk& walk);
 
+// What every mesh iterator keeps: the mesh and component it walks, the geometry as it was at the last
+// reset, the walk and the placement for world space. `caller` names the iterator in messages.
+class HOSTAPI_EXPORT MeshCursor {
+public:
+    MeshCursor(MeshElement kind, const char* caller) : kind_(kind), caller_(caller) {}
+
+    MStatus reset(const MObject& polyObject, const MObject& component);
+    MStatus reset(const MDagPath& polyObject, const MObject& component);
+    // Starts again over the same mesh and component, taking the mesh's current geometry.
+    MStatus reset();
+    bool isDone(MStatus* status) const;
+    void next() { walk.next(); }
+    int count(MStatus* status) const;
+    // Fails unless the walk is on an element of the geometry.
+    MStatus checkCurrent() const;
+    // checkCurrent, and the matrix from object space into `space`.
+    MStatus checkCurrentIn(MSpace::Space space, MMatrix& matrix) const;
+
+    MObject mesh;
+    MObject component;
+    std::shared_ptr<const MeshGeometry> geometry;
+    ElementWalk walk;
+    MeshPlacement placement;
+
+private:
+    MeshElement kind_;
+    const char* caller_;
+};
+
 } // namespace host

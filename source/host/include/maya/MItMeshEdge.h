@@ -48,11 +48,7 @@ public:
     bool onBoundary(MStatus* status = nullptr) const;
 
 private:
-    MStatus checkCurrent() const;
+    MStatus checkCurrent() const { return cursor_.checkCurrent(); }
 
-    MObject mesh_;
-    MObject component_;
-    std::shared_ptr<const host::MeshGeometry> geometry_;
-    host::ElementWalk walk_;
-    host::MeshPlacement placement_;
+    host::MeshCursor cursor_{host::MeshElement::Edge, "MItMeshEdge"};
 };

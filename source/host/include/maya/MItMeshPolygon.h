@@ -79,13 +79,11 @@ public:
     MStatus getConnectedEdges(MIntArray& edgeList) const;
 
 private:
-    MStatus checkCurrent() const;
+    MStatus checkCurrent() const { return cursor_.checkCurrent(); }
     // On a polygon, with the matrix from object space into `space`.
-    MStatus checkCurrentIn(MSpace::Space space, MMatrix& matrix) const;
+    MStatus checkCurrentIn(MSpace::Space space, MMatrix& matrix) const {
+        return cursor_.checkCurrentIn(space, matrix);
+    }
 
-    MObject mesh_;
-    MObject component_;
-    std::shared_ptr<const host::MeshGeometry> geometry_;
-    host::ElementWalk walk_;
-    host::MeshPlacement placement_;
+    host::MeshCursor cursor_{host::MeshElement::Face, "MItMeshPolygon"};
 };
