@@ -17,21 +17,67 @@ namespace host {
 
 Change::~Change() = default;
 
+namespace {
+StatementLog* activeLog = nullptr;
+} // namespace
+
+StatementLog* StatementLog::active() {
+    return activeLog;
+}
+
+StatementLog::Recording::Recording(StatementLog& log)
+    : log_(activeLog != nullptr ? activeLog : &log), installed_(activeLog == nullptr) {
+    if (installed_) {
+        activeLog = &log;
+    }
+}
+
+StatementLog::Recording::~Recording() {
+    if (installed_) {
+        activeLog = nullptr;
+    }
+}
+
+void StatementLog::revertTo(std::size_t mark) {
+    while (events_.size() > mark) {
+        const Entry entry = std::move(events_.back());
+        events_.pop_back();
+        if (entry.event == Event::Undone) {
+            entry.change->redo();
+        } else {
+            entry.change->undo();
+        }
+    }
+}
+
+namespace {
+
+void noteEvent(StatementLog::Event event, const std::shared_ptr<Change>& change) {
+    if (activeLog != nullptr) {
+        activeLog->note(event, change);
+    }
+}
+
+} // namespace
+
 void Journal::undo() {
     for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
         (*change)->undo();
+        noteEvent(StatementLog::Event::Undone, *change);
     }
 }
 
 void Journal::redo() {
     for (auto& change : changes_) {
         change->redo();
+        noteEvent(StatementLog::Event::Redone, change);
     }
 }
 
 void Journal::rollBackTo(std::size_t count) {
     while (changes_.size() > count) {
         changes_.back()->undo();
+        noteEvent(StatementLog::Event::Undone, changes_.back());
         changes_.pop_back();
     }
 }
@@ -58,10 +104,27 @@ private:
 };
 
 void record(Journal* journal, std::function<void()> undo, std::function<void()> redo) {
-    if (journal != nullptr) {
-        journal->add(std::make_unique<FunctionChange>(std::move(undo), std::move(redo)));
-    }
+    recordChange(journal, std::move(undo), std::move(redo));
 }
+
+} // namespace
+
+bool changeWanted(const Journal* journal) {
+    return journal != nullptr || activeLog != nullptr;
+}
+
+void recordChange(Journal* journal, std::function<void()> undo, std::function<void()> redo) {
+    if (!changeWanted(journal)) {
+        return;
+    }
+    const auto change = std::make_shared<FunctionChange>(std::move(undo), std::move(redo));
+    if (journal != nullptr) {
+        journal->add(change);
+    }
+    noteEvent(StatementLog::Event::Applied, change);
+}
+
+namespace {
 
 std::string plugText(const Node& node, const PlugPath& path) {
     return node.name() + "." + pathName(path);
@@ -637,7 +700,7 @@ MStatus Scene::setValue(Node& node, const PlugPath& path, const Value& value, Jo
     }
     const bool internal = attribute.isInternal();
     Value before;
-    if (journal != nullptr) {
+    if (changeWanted(journal)) {
         before = internal ? node.readValue(path) : node.storedValue(path);
     }
     PlugPath created;

@@ -6,6 +6,7 @@
 #include <host/Node.h>
 #include <maya/MStatus.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -20,9 +21,52 @@ public:
     virtual void redo() = 0;
 };
 
+// The changes the running statement applied, undid and redid, in order, whoever recorded them (a
+// journal, or nobody: a plain MPlug::setValue). When the statement fails, revert() plays the events
+// backwards so that the scene is exactly as it was before the statement.
+class HOSTAPI_EXPORT StatementLog {
+public:
+    enum class Event { Applied, Undone, Redone };
+
+    // The log of the running statement; null when no statement runs.
+    static StatementLog* active();
+
+    // Makes a log the active one for its lifetime, unless one is active already: a nested statement
+    // records into its outer statement's log.
+    class HOSTAPI_EXPORT Recording {
+    public:
+        explicit Recording(StatementLog& log);
+        ~Recording();
+        Recording(const Recording&) = delete;
+        Recording& operator=(const Recording&) = delete;
+        // The log in use (the outer one when nested).
+        StatementLog& log() const { return *log_; }
+
+    private:
+        StatementLog* log_;
+        bool installed_;
+    };
+
+    void note(Event event, const std::shared_ptr<Change>& change) { events_.push_back({event, change}); }
+    std::size_t size() const { return events_.size(); }
+    bool empty() const { return events_.empty(); }
+    // Reverts and forgets the events after the first `mark` (applied or redone: undo; undone: redo).
+    void revertTo(std::size_t mark);
+    void revert() { revertTo(0); }
+    // Forgets every event, keeping the changes applied.
+    void clear() { events_.clear(); }
+
+private:
+    struct Entry {
+        Event event;
+        std::shared_ptr<Change> change;
+    };
+    std::vector<Entry> events_;
+};
+
 class HOSTAPI_EXPORT Journal {
 public:
-    void add(std::unique_ptr<Change> change) { changes_.push_back(std::move(change)); }
+    void add(std::shared_ptr<Change> change) { changes_.push_back(std::move(change)); }
     bool empty() const { return changes_.empty(); }
     std::size_t size() const { return changes_.size(); }
     void undo();
@@ -33,8 +77,14 @@ public:
     void append(Journal&& other);
 
 private:
-    std::vector<std::unique_ptr<Change>> changes_;
+    std::vector<std::shared_ptr<Change>> changes_;
 };
+
+// Records a change that was just applied: into the journal when there is one, and into the running
+// statement's log. Does nothing (and builds nothing) when neither wants it.
+HOSTAPI_EXPORT void recordChange(Journal* journal, std::function<void()> undo, std::function<void()> redo);
+// Whether recordChange would keep a change: callers skip gathering undo data otherwise.
+HOSTAPI_EXPORT bool changeWanted(const Journal* journal);
 
 class HOSTAPI_EXPORT Scene {
 public:
