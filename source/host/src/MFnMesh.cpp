@@ -8,6 +8,7 @@
 #include "meshApi.h"
 
 #include <limits>
+#include <type_traits>
 
 using host::failure;
 using host::inRange;
@@ -280,27 +281,16 @@ int MFnMesh::polygonVertexCount(int polygonId, MStatus* status) const {
 // ---- points ----
 
 MStatus MFnMesh::getPoints(MPointArray& vertexArray, MSpace::Space space) const {
-    MStatus status;
-    const auto g = geometry(&status);
-    MMatrix matrix;
-    if (!g || !(status = spaceMatrix(space, matrix))) {
-        return status;
-    }
-    vertexArray.setLength(static_cast<unsigned int>(g->vertexCount()));
-    const float* p = g->points();
-    MPoint* out = vertexArray.data();
-    for (int v = 0; v < g->vertexCount(); ++v, p += 3) {
-        out[v] = MPoint(p[0], p[1], p[2]);
-    }
-    if (matrix != MMatrix::identity) {
-        for (int v = 0; v < g->vertexCount(); ++v) {
-            out[v] = place(out[v], matrix);
-        }
-    }
-    return MStatus::kSuccess;
+    return getPlacedPoints(vertexArray, space);
 }
 
 MStatus MFnMesh::getPoints(MFloatPointArray& vertexArray, MSpace::Space space) const {
+    return getPlacedPoints(vertexArray, space);
+}
+
+template <typename PointArray>
+MStatus MFnMesh::getPlacedPoints(PointArray& vertexArray, MSpace::Space space) const {
+    using Point = std::decay_t<decltype(vertexArray[0])>;
     MStatus status;
     const auto g = geometry(&status);
     MMatrix matrix;
@@ -309,11 +299,10 @@ MStatus MFnMesh::getPoints(MFloatPointArray& vertexArray, MSpace::Space space) c
     }
     vertexArray.setLength(static_cast<unsigned int>(g->vertexCount()));
     const float* p = g->points();
-    MFloatPoint* out = vertexArray.data();
+    Point* out = vertexArray.data();
     const bool placed = matrix != MMatrix::identity;
     for (int v = 0; v < g->vertexCount(); ++v, p += 3) {
-        out[v] =
-            placed ? MFloatPoint(place(MPoint(p[0], p[1], p[2]), matrix)) : MFloatPoint(p[0], p[1], p[2]);
+        out[v] = placed ? Point(place(MPoint(p[0], p[1], p[2]), matrix)) : Point(p[0], p[1], p[2]);
     }
     return MStatus::kSuccess;
 }
@@ -328,21 +317,15 @@ const float* MFnMesh::getRawPoints(MStatus* status) {
 }
 
 MStatus MFnMesh::setPoints(const MPointArray& vertexArray, MSpace::Space space) {
-    MStatus status;
-    const auto g = geometry(&status);
-    MMatrix matrix;
-    if (!g || !(status = spaceMatrix(space, matrix))) {
-        return status;
-    }
-    std::string error;
-    auto edited = g->withPoints(packPlaced(vertexArray, matrix.inverse()), &error);
-    if (!edited) {
-        return failure(MStatus::kInvalidParameter, "MFnMesh::setPoints: " + error);
-    }
-    return replaceGeometry(std::move(edited));
+    return setPlacedPoints(vertexArray, space);
 }
 
 MStatus MFnMesh::setPoints(const MFloatPointArray& vertexArray, MSpace::Space space) {
+    return setPlacedPoints(vertexArray, space);
+}
+
+template <typename PointArray>
+MStatus MFnMesh::setPlacedPoints(const PointArray& vertexArray, MSpace::Space space) {
     MStatus status;
     const auto g = geometry(&status);
     MMatrix matrix;

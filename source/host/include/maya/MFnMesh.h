@@ -114,6 +114,9 @@ public:
                          const MString* uvSet = nullptr, int* closestPolygon = nullptr) const;
 
 private:
+    // The points in `space`, into an array of double or float points.
+    template <typename PointArray> MStatus getPlacedPoints(PointArray& vertexArray, MSpace::Space space) const;
+    template <typename PointArray> MStatus setPlacedPoints(const PointArray& vertexArray, MSpace::Space space);
     std::shared_ptr<const host::MeshGeometry> geometry(MStatus* status) const;
     // The matrix from object space into `space`; world space fails on a node without a DAG path.
     MStatus spaceMatrix(MSpace::Space space, MMatrix& matrix) const;
