@@ -58,6 +58,7 @@ const std::unordered_map<int, TypeInfo>& typeTree() {
         {MFn::kStringData, {MFn::kData, "kStringData"}},
         {MFn::kPluginData, {MFn::kData, "kPluginData"}},
         {MFn::kComponentListData, {MFn::kData, "kComponentListData"}},
+        {MFn::kPlugin, {MFn::kBase, "kPlugin"}},
     };
     return tree;
 }

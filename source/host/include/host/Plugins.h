@@ -71,9 +71,11 @@ public:
     // nothing. `loadedName` receives the plug-in's name. Errors go to the application log.
     MStatus load(const std::string& nameOrPath, std::string* loadedName = nullptr);
     // Refuses while nodes of the plug-in's types exist in the scene, with or without `force` (their
-    // code would go with the module); `force` only turns a failing uninitializePlugin into a warning
-    // and unloads all the same. Flushes the undo queue first: queued commands and undo records may
-    // hold objects whose code lives in the module.
+    // code would go with the module). Flushes the undo queue first: queued commands and undo records
+    // may hold objects whose code lives in the module. Then uninitializePlugin runs; whatever it left
+    // registered is reported as an error and removed, and the unload fails (the plug-in is unloaded
+    // all the same). A failing uninitializePlugin keeps the plug-in loaded; with `force` it is
+    // unloaded anyway, its leftovers are removed and reported, and the unload succeeds.
     MStatus unload(const std::string& name, bool force = false);
     bool isLoaded(const std::string& name) const;
     const PluginInfo* find(const std::string& name) const;
@@ -89,12 +91,18 @@ public:
     // What a loaded plug-in has registered, one readable entry each ("command vlm2Layers").
     std::vector<std::string> registrationsOf(const std::string& name) const;
 
-    // ---- host side, for MFnPlugin ----
+    // ---- host side, for MFnPlugin and MDrawRegistry ----
     // The plug-in an MObject handed to initializePlugin / uninitializePlugin refers to; null when
     // the object is not a plug-in object or the plug-in is gone.
     static Plugin* pluginOf(const MObject& object);
+    // The plug-in whose initializePlugin or uninitializePlugin is running (the innermost one), or
+    // null. Registrations made outside MFnPlugin (MDrawRegistry) are recorded against it.
+    Plugin* active() const;
+    // Forgets a registration of that kind and name in whichever plug-in recorded it.
+    void forgetRegistration(PluginRegistration::Kind kind, const std::string& name);
     // The UI creator recorded with a plug-in shape type (null for other types).
     MCreatorFunction shapeUiCreator(const std::string& typeName) const;
+    // A null creator removes the entry.
     void setShapeUiCreator(const std::string& typeName, MCreatorFunction creator);
 
 private:
@@ -105,12 +113,19 @@ private:
 
     std::string resolve(const std::string& nameOrPath, MStatus& status) const;
     Module* findModule(const std::string& name) const;
-    // Undoes registrations from the last to the first, reporting nothing: initialization failed.
-    void rollBack(Plugin& plugin);
-    // Removes what a plug-in left registered after uninitializePlugin, reporting each as an error.
-    void removeLeftovers(Plugin& plugin);
+    // Names of the scene's nodes whose type the plug-in registered.
+    std::vector<std::string> nodesOf(const Plugin& plugin) const;
+    // Removes what the plug-in still has registered, last first. With `reportLeftovers` each removal
+    // is reported as an error (after uninitializePlugin, anything left is the plug-in's fault).
+    // Returns how many were still registered; `clean` is false when one could not be removed.
+    int removeRegistrations(Plugin& plugin, bool reportLeftovers, bool& clean);
+    bool isRegistered(const PluginRegistration& registration) const;
+    bool deregister(const PluginRegistration& registration);
+    // Forgets the module, closing it when `unmap`.
+    void closeModule(const std::string& name, bool unmap);
 
     std::vector<std::unique_ptr<Module>> modules_;
+    std::vector<Plugin*> active_;
     std::vector<std::string> searchPath_;
     std::map<std::string, MCreatorFunction> shapeUiCreators_;
 };

@@ -52,6 +52,9 @@ public:
         kPluginData = 605,
         kComponentListData = 606,
 
+        // A loaded plug-in module (MFnPlugin)
+        kPlugin = 1000,
+
         kLast = 1100,
     };
 };

@@ -1,0 +1,151 @@
+// loadPlugin, unloadPlugin and pluginInfo. Loading and unloading change what the host can run, so
+// they are not undoable, and the undo queue does not reach across them.
+#include <host/Commands.h>
+#include <host/Plugins.h>
+#include <maya/MArgDatabase.h>
+#include <maya/MArgList.h>
+#include <maya/MPxCommand.h>
+#include <maya/MStringArray.h>
+#include <maya/MSyntax.h>
+
+#include <string>
+
+namespace {
+
+// The one object name of a command whose syntax asks for exactly one.
+std::string firstObject(const MArgDatabase& arguments) {
+    MStringArray objects;
+    arguments.getObjects(objects);
+    return objects.length() > 0 ? objects[0].str() : std::string();
+}
+
+// loadPlugin [-quiet] NAME_OR_PATH: loads the plug-in; the result is its name. Loading a plug-in
+// that is loaded succeeds with a warning, which -quiet leaves out.
+class LoadPluginCommand : public MPxCommand {
+public:
+    static MSyntax newSyntax() {
+        MSyntax syntax;
+        syntax.addFlag("-qt", "-quiet");
+        syntax.setObjectType(MSyntax::kStringObjects, 1, 1);
+        return syntax;
+    }
+
+    MStatus doIt(const MArgList& args) override {
+        MStatus status;
+        const MArgDatabase arguments(syntax(), args, &status);
+        if (!status) {
+            return status;
+        }
+        const std::string nameOrPath = firstObject(arguments);
+        host::PluginManager& plugins = host::PluginManager::instance();
+        std::string name;
+        if (plugins.isLoaded(nameOrPath)) {
+            if (!arguments.isFlagSet("-quiet")) {
+                displayWarning(MString("Plug-in '") + nameOrPath.c_str() + "' is already loaded");
+            }
+            plugins.load(nameOrPath, &name);
+            setResult(MString(name));
+            return MStatus::kSuccess;
+        }
+        host::UndoQueue::instance().flush();
+        status = plugins.load(nameOrPath, &name);
+        if (status) {
+            setResult(MString(name));
+        }
+        return status;
+    }
+};
+
+// unloadPlugin [-force] NAME: unloads the plug-in; the result is its name.
+class UnloadPluginCommand : public MPxCommand {
+public:
+    static MSyntax newSyntax() {
+        MSyntax syntax;
+        syntax.addFlag("-f", "-force");
+        syntax.setObjectType(MSyntax::kStringObjects, 1, 1);
+        return syntax;
+    }
+
+    MStatus doIt(const MArgList& args) override {
+        MStatus status;
+        const MArgDatabase arguments(syntax(), args, &status);
+        if (!status) {
+            return status;
+        }
+        const std::string name = firstObject(arguments);
+        status = host::PluginManager::instance().unload(name, arguments.isFlagSet("-force"));
+        if (status) {
+            setResult(MString(name));
+        }
+        return status;
+    }
+};
+
+// pluginInfo -q -listPlugins: the loaded plug-ins' names. pluginInfo -q -loaded NAME: whether it is
+// loaded. pluginInfo -q -vendor / -version / -path NAME: what the loaded plug-in says of itself.
+class PluginInfoCommand : public MPxCommand {
+public:
+    static MSyntax newSyntax() {
+        MSyntax syntax;
+        syntax.addFlag("-ls", "-listPlugins");
+        syntax.addFlag("-l", "-loaded");
+        syntax.addFlag("-vd", "-vendor");
+        syntax.addFlag("-v", "-version");
+        syntax.addFlag("-p", "-path");
+        syntax.enableQuery(true);
+        syntax.setObjectType(MSyntax::kStringObjects, 0, 1);
+        return syntax;
+    }
+
+    MStatus doIt(const MArgList& args) override {
+        MStatus status;
+        const MArgDatabase arguments(syntax(), args, &status);
+        if (!status) {
+            return status;
+        }
+        if (!arguments.isQuery()) {
+            displayError("pluginInfo: use -query with one of -listPlugins, -loaded, -vendor, -version, -path");
+            return MStatus::kInvalidParameter;
+        }
+        host::PluginManager& plugins = host::PluginManager::instance();
+        if (arguments.isFlagSet("-listPlugins")) {
+            MStringArray names;
+            for (const host::PluginInfo& info : plugins.loaded()) {
+                names.append(MString(info.name));
+            }
+            setResult(names);
+            return MStatus::kSuccess;
+        }
+        const std::string name = firstObject(arguments);
+        if (name.empty()) {
+            displayError("pluginInfo: name the plug-in");
+            return MStatus::kInvalidParameter;
+        }
+        if (arguments.isFlagSet("-loaded")) {
+            setResult(plugins.isLoaded(name));
+            return MStatus::kSuccess;
+        }
+        const host::PluginInfo* info = plugins.isLoaded(name) ? plugins.find(name) : nullptr;
+        if (info == nullptr) {
+            displayError(MString("pluginInfo: plug-in '") + name.c_str() + "' is not loaded");
+            return MStatus::kNotFound;
+        }
+        if (arguments.isFlagSet("-vendor")) {
+            setResult(MString(info->vendor));
+        } else if (arguments.isFlagSet("-version")) {
+            setResult(MString(info->version));
+        } else if (arguments.isFlagSet("-path")) {
+            setResult(MString(info->path));
+        } else {
+            displayError("pluginInfo: query one of -listPlugins, -loaded, -vendor, -version, -path");
+            return MStatus::kInvalidParameter;
+        }
+        return MStatus::kSuccess;
+    }
+};
+
+} // namespace
+
+HOST_BUILTIN_COMMAND(loadPlugin, LoadPluginCommand);
+HOST_BUILTIN_COMMAND(unloadPlugin, UnloadPluginCommand);
+HOST_BUILTIN_COMMAND(pluginInfo, PluginInfoCommand);
