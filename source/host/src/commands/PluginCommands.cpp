@@ -104,7 +104,8 @@ public:
             return status;
         }
         if (!arguments.isQuery()) {
-            displayError("pluginInfo: use -query with one of -listPlugins, -loaded, -vendor, -version, -path");
+            displayError(
+                "pluginInfo: use -query with one of -listPlugins, -loaded, -vendor, -version, -path");
             return MStatus::kInvalidParameter;
         }
         host::PluginManager& plugins = host::PluginManager::instance();
