@@ -8,23 +8,15 @@
 //  - the same through the host API on a bound plane of 1000 x 1000 vertices: MFnSkinCluster::setWeights of
 //    4 influences for every vertex, and the deformed points read through MFnMesh after a joint turns
 //    (dirtiness, the skin cluster's compute and the new mesh data included).
-#include <host/Application.h>
+#include "benchScenes.h"
+
 #include <host/BindWeights.h>
-#include <host/Node.h>
-#include <host/Primitives.h>
-#include <host/SkinBinding.h>
 #include <host/SkinWeightTable.h>
 #include <host/Skinning.h>
 
-#include <maya/MDagModifier.h>
-#include <maya/MDagPath.h>
-#include <maya/MDoubleArray.h>
 #include <maya/MEulerRotation.h>
-#include <maya/MFnDagNode.h>
 #include <maya/MFnMesh.h>
-#include <maya/MFnSkinCluster.h>
 #include <maya/MFnTransform.h>
-#include <maya/MIntArray.h>
 #include <maya/MMatrix.h>
 
 #include <benchmark/benchmark.h>
@@ -234,55 +226,8 @@ void BM_BindWeights(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kVertices);
 }
 
-// A plane of 1000 x 1000 vertices on the XZ plane bound to a chain of 8 joints along X, at most 4
-// influences per vertex, made through the host layer as the skinCluster command does.
-struct BoundPlane {
-    BoundPlane() {
-        host::Application::instance().setConsoleEcho(false);
-        MDagModifier modifier;
-        const MObject transform = modifier.createNode("mesh");
-        MObject parent;
-        for (unsigned int j = 0; j < kInfluences; ++j) {
-            joints.push_back(parent.isNull() ? modifier.createNode("joint") : modifier.createNode("joint", parent));
-            parent = joints.back();
-        }
-        modifier.doIt();
-        const MObject shape = MFnDagNode(transform).child(0);
-        host::nodeOf(shape)->setMeshGeometry(host::makePlane(20.0, 20.0, 999, 999));
-        MFnTransform(joints[0]).setTranslation(MVector(-10, 0, 0), MSpace::kTransform);
-        for (unsigned int j = 1; j < kInfluences; ++j) {
-            MFnTransform(joints[j]).setTranslation(MVector(20.0 / kInfluences, 0, 0), MSpace::kTransform);
-        }
-        host::SkinBindOptions options;
-        options.maxInfluences = kPerVertex;
-        cluster = host::bindSkin(transform, joints, options, bind);
-        skin.setObject(cluster);
-        shapePath = MDagPath::getAPathTo(shape);
-        numVertices = MFnMesh(shapePath).numVertices();
-        influenceIndices = MIntArray(kPerVertex, 0);
-        for (unsigned int k = 0; k < kPerVertex; ++k) {
-            influenceIndices[k] = static_cast<int>(k);
-        }
-        values = MDoubleArray(numVertices * kPerVertex, 0.25);
-    }
-
-    MDagModifier bind;
-    std::vector<MObject> joints;
-    MObject cluster;
-    MFnSkinCluster skin;
-    MDagPath shapePath;
-    unsigned int numVertices = 0;
-    MIntArray influenceIndices;
-    MDoubleArray values;
-};
-
-BoundPlane& boundPlane() {
-    static BoundPlane instance;
-    return instance;
-}
-
 void BM_FnSkinClusterSetWeights(benchmark::State& state) {
-    BoundPlane& plane = boundPlane();
+    BoundPlane& plane = boundPlane(kInfluences, kPerVertex);
     const bool normalize = state.range(0) != 0;
     for (auto _ : state) {
         plane.skin.setWeights(plane.shapePath, MObject(), plane.influenceIndices, plane.values, normalize);
@@ -293,8 +238,10 @@ void BM_FnSkinClusterSetWeights(benchmark::State& state) {
 
 // Turns the second joint one way and back and reads the deformed points each time.
 void BM_SkinClusterNodeDeform(benchmark::State& state) {
-    BoundPlane& plane = boundPlane();
-    MFnDependencyNode(plane.cluster).findPlug("skinningMethod", true).setInt(static_cast<int>(state.range(0)));
+    BoundPlane& plane = boundPlane(kInfluences, kPerVertex);
+    MFnDependencyNode(plane.cluster)
+        .findPlug("skinningMethod", true)
+        .setInt(static_cast<int>(state.range(0)));
     MFnTransform joint(plane.joints[1]);
     MFnMesh mesh(plane.shapePath);
     double angle = 0.3;

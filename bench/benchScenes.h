@@ -1,0 +1,68 @@
+// Scenes shared by the benchmark suites, made through the host layer as the host's commands make them.
+#pragma once
+
+#include <host/Application.h>
+#include <host/Node.h>
+#include <host/Primitives.h>
+#include <host/SkinBinding.h>
+
+#include <maya/MDagModifier.h>
+#include <maya/MDagPath.h>
+#include <maya/MDoubleArray.h>
+#include <maya/MFnDagNode.h>
+#include <maya/MFnMesh.h>
+#include <maya/MFnSkinCluster.h>
+#include <maya/MFnTransform.h>
+#include <maya/MIntArray.h>
+
+#include <vector>
+
+// A plane of 1000 x 1000 vertices on the XZ plane bound to a chain of joints along X with at most
+// `perVertex` influences per vertex; `values` holds 0.25 for the first `perVertex` influences of every
+// vertex, ready for MFnSkinCluster::setWeights.
+struct BoundPlane {
+    BoundPlane(unsigned int numJoints, unsigned int perVertex) {
+        host::Application::instance().setConsoleEcho(false);
+        MDagModifier modifier;
+        const MObject transform = modifier.createNode("mesh");
+        MObject parent;
+        for (unsigned int j = 0; j < numJoints; ++j) {
+            joints.push_back(parent.isNull() ? modifier.createNode("joint")
+                                             : modifier.createNode("joint", parent));
+            parent = joints.back();
+        }
+        modifier.doIt();
+        const MObject shape = MFnDagNode(transform).child(0);
+        host::nodeOf(shape)->setMeshGeometry(host::makePlane(20.0, 20.0, 999, 999));
+        MFnTransform(joints[0]).setTranslation(MVector(-10, 0, 0), MSpace::kTransform);
+        for (unsigned int j = 1; j < numJoints; ++j) {
+            MFnTransform(joints[j]).setTranslation(MVector(20.0 / numJoints, 0, 0), MSpace::kTransform);
+        }
+        host::SkinBindOptions options;
+        options.maxInfluences = perVertex;
+        cluster = host::bindSkin(transform, joints, options, bind);
+        skin.setObject(cluster);
+        shapePath = MDagPath::getAPathTo(shape);
+        numVertices = MFnMesh(shapePath).numVertices();
+        influenceIndices = MIntArray(perVertex, 0);
+        for (unsigned int k = 0; k < perVertex; ++k) {
+            influenceIndices[k] = static_cast<int>(k);
+        }
+        values = MDoubleArray(numVertices * perVertex, 0.25);
+    }
+
+    MDagModifier bind;
+    std::vector<MObject> joints;
+    MObject cluster;
+    MFnSkinCluster skin;
+    MDagPath shapePath;
+    unsigned int numVertices = 0;
+    MIntArray influenceIndices;
+    MDoubleArray values;
+};
+
+// Made once per process, on first use.
+inline BoundPlane& boundPlane(unsigned int numJoints, unsigned int perVertex) {
+    static BoundPlane instance(numJoints, perVertex);
+    return instance;
+}
