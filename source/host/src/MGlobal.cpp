@@ -1,19 +1,21 @@
 #include <maya/MGlobal.h>
 
 #include <host/Application.h>
+#include <host/Commands.h>
 
 #include <string>
 
+// Through the command engine: while a statement runs, warnings and errors name its line.
 void MGlobal::displayInfo(const MString& message) {
-    host::Application::instance().addMessage(host::MessageKind::Info, message.str());
+    host::CommandEngine::instance().display(host::MessageKind::Info, message.str());
 }
 
 void MGlobal::displayWarning(const MString& message) {
-    host::Application::instance().addMessage(host::MessageKind::Warning, message.str());
+    host::CommandEngine::instance().display(host::MessageKind::Warning, message.str());
 }
 
 void MGlobal::displayError(const MString& message) {
-    host::Application::instance().addMessage(host::MessageKind::Error, message.str());
+    host::CommandEngine::instance().display(host::MessageKind::Error, message.str());
 }
 
 // The host has no script interpreter: the script bridge stands in for it. Echo and undo have no

@@ -1,6 +1,7 @@
 #include <host/Scene.h>
 
 #include <host/Application.h>
+#include <host/Commands.h>
 #include <host/DataObjects.h>
 #include <maya/MDataHandle.h>
 #include <maya/MPlug.h>
@@ -164,7 +165,7 @@ Scene::~Scene() {
 }
 
 MStatus Scene::fail(const std::string& message, MStatus::MStatusCode code) {
-    Application::instance().addMessage(MessageKind::Error, message);
+    CommandEngine::instance().display(MessageKind::Error, message);
     return MStatus(code, MString(message));
 }
 

@@ -104,8 +104,19 @@ public:
     MStatus closeChunk();
     bool chunkOpen() const { return chunkDepth_ > 0; }
 
-    // Destroys every step, undo and redo.
+    // Destroys every step, undo and redo (and the commands held for the running statement).
     void flush();
+    // flush, no open chunk, and the queue on: the state of a new session.
+    void reset();
+
+    // ---- host side, for the command engine ----
+    // While a statement runs, pushed commands are held; when the outermost statement ends they go on
+    // the queue (it succeeded) or are destroyed (it failed, and its changes were reverted).
+    void beginHold();
+    // Ends one level of holding; `keepFrom` commands held at that level's start stay, the rest are
+    // destroyed unless `keep`.
+    void endHold(bool keep, std::size_t keepFrom);
+    std::size_t heldCount() const { return held_.size(); }
     // Steps that can be undone.
     std::size_t size() const { return undoSteps_.size(); }
     std::size_t redoSize() const { return redoSteps_.size(); }
@@ -119,8 +130,12 @@ private:
     UndoQueue();
     ~UndoQueue();
 
-    // A chunk that holds no command yet is not a step; this makes the chunk's step on first use.
-    Step& openStep(const std::string& name);
+    struct Held {
+        std::unique_ptr<MPxCommand> command;
+        std::string name;
+    };
+
+    void commit(std::unique_ptr<MPxCommand> command, const std::string& name);
 
     std::vector<std::unique_ptr<Step>> undoSteps_;
     std::vector<std::unique_ptr<Step>> redoSteps_;
@@ -129,6 +144,8 @@ private:
     std::string chunkName_;
     // The step of the open chunk once it has a command.
     Step* chunkStep_ = nullptr;
+    int holding_ = 0;
+    std::vector<Held> held_;
 };
 
 // ---- engine ----
@@ -193,22 +210,27 @@ public:
     // running statement, and the statement remembers its first error as its failure message.
     void display(MessageKind kind, const std::string& text);
 
-    // Makes this engine the application's command runner (done when the engine is first used; the
+    // A tool command calls this from doFinalize: true when it is the command whose doIt the engine
+    // is running (the engine then queues it when doIt succeeds); false when a tool context holds it.
+    bool finalizeRunning(MPxCommand* command);
+
+    // Makes this engine the application's command runner (done when the host library loads; the
     // script bridge then runs handlers through it).
     void install();
 
 private:
     struct Frame;
+    struct Runner;
+    friend struct Runner;
 
     CommandEngine();
     ~CommandEngine();
 
-    struct Runner;
-    friend struct Runner;
-
     std::map<std::string, CommandResult> variables_;
+    // The statements running, outermost first.
     std::vector<Frame*> frames_;
-    // The result slot of the command running now; a fallback for calls outside any command.
+    // The result slots of the commands running, innermost last; orphanResult_ serves calls made
+    // outside any command.
     std::vector<CommandResult*> results_;
     CommandResult orphanResult_;
 };
