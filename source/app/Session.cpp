@@ -27,7 +27,16 @@ std::string programDirectory() {
     return error ? std::string() : program.parent_path().string();
 }
 
-Session::Session(Output& output) : output_(output), connection_(output) {}
+Session::Session(Output& output) : output_(output), connection_(output) {
+    // Plug-ins built beside the program load by name ("loadPlugin velmora2") after those of the path.
+    const std::string directory = programDirectory();
+    if (!directory.empty()) {
+        host::PluginManager& plugins = host::PluginManager::instance();
+        std::vector<std::string> searchPath = plugins.searchPath();
+        searchPath.push_back(directory);
+        plugins.setSearchPath(std::move(searchPath));
+    }
+}
 
 Session::~Session() {
     // Scene, undo queue and variables go now, while the plug-in's code and the output are still there.
