@@ -8,6 +8,7 @@
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
 #include <maya/MDrawRegistry.h>
+#include <maya/MEventMessage.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MFnTypedAttribute.h>
@@ -29,13 +30,22 @@ namespace {
 
 // Bits of setTestPluginFaults.
 enum Fault {
-    kFailInitialize = 1,           // initializePlugin returns a failure after registering everything
-    kThrowInInitialize = 2,        // ... throws instead
-    kForgetNodeOnUninitialize = 4, // uninitializePlugin leaves the node type registered
-    kFailUninitialize = 8,         // uninitializePlugin fails before deregistering anything
+    kFailInitialize = 1,                // initializePlugin returns a failure after registering everything
+    kThrowInInitialize = 2,             // ... throws instead
+    kForgetNodeOnUninitialize = 4,      // uninitializePlugin leaves the node type registered
+    kFailUninitialize = 8,              // uninitializePlugin fails before deregistering anything
+    kForgetCallbackOnUninitialize = 16, // uninitializePlugin leaves its event callback registered
 };
 
 int faults = 0;
+
+// Counts selection changes while the plug-in is loaded.
+MCallbackId selectionCallback = 0;
+int selectionChanges = 0;
+
+void onSelectionChanged(void*) {
+    ++selectionChanges;
+}
 
 // testPluginHello [-name NAME]: the result is "Hello, NAME" ("Hello, world" without the flag).
 // Undoable, with nothing to undo, so that it stays on the undo queue.
@@ -213,6 +223,10 @@ TEST_PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
         status = MHWRender::MDrawRegistry::registerGeometryOverrideCreator(
             TestShape::classification, "testPlugin", createGeometryOverride);
     }
+    if (status) {
+        selectionCallback =
+            MEventMessage::addEventCallback("SelectionChanged", onSelectionChanged, nullptr, &status);
+    }
     if (!status) {
         return status;
     }
@@ -230,6 +244,9 @@ TEST_PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
         return MStatus(MStatus::kFailure, "test plug-in asked to fail");
     }
     MFnPlugin plugin(object);
+    if ((faults & kForgetCallbackOnUninitialize) == 0) {
+        MMessage::removeCallback(selectionCallback);
+    }
     MStatus status =
         MHWRender::MDrawRegistry::deregisterGeometryOverrideCreator(TestShape::classification, "testPlugin");
     if (status) {

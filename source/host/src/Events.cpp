@@ -81,6 +81,17 @@ std::size_t callbackCount(const std::string& eventName) {
         r.callbacks.begin(), r.callbacks.end(), [&](const Callback& c) { return c.eventName == eventName; }));
 }
 
+std::vector<EventCallback> eventCallbacks() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::vector<EventCallback> callbacks;
+    callbacks.reserve(r.callbacks.size());
+    for (const Callback& callback : r.callbacks) {
+        callbacks.push_back(EventCallback{callback.id, callback.eventName, callback.function});
+    }
+    return callbacks;
+}
+
 } // namespace host
 
 MCallbackId MEventMessage::addEventCallback(const MString& eventName, MBasicFunction function,

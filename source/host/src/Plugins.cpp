@@ -3,6 +3,7 @@
 #include <host/Application.h>
 #include <host/Commands.h>
 #include <host/DrawRegistry.h>
+#include <host/Events.h>
 #include <host/NodeRegistry.h>
 #include <host/Object.h>
 #include <host/Scene.h>
@@ -161,6 +162,8 @@ struct PluginManager::Module {
     std::shared_ptr<Plugin> plugin;
     void* handle = nullptr;
     InitializeFunction uninitialize = nullptr;
+    // Where the module is mapped: a function whose address has this base is the module's code.
+    const void* base = nullptr;
 };
 
 PluginManager& PluginManager::instance() {
@@ -254,6 +257,10 @@ MStatus PluginManager::load(const std::string& nameOrPath, std::string* loadedNa
     module->plugin->info = PluginInfo{name, path, "Unknown", "Unknown", "Any"};
     module->handle = handle;
     module->uninitialize = uninitialize;
+    Dl_info where{};
+    if (::dladdr(reinterpret_cast<void*>(initialize), &where) != 0) {
+        module->base = where.dli_fbase;
+    }
     Plugin& plugin = *module->plugin;
     const MObject object(std::make_shared<PluginObject>(module->plugin));
     modules_.push_back(std::move(module));
@@ -274,6 +281,7 @@ MStatus PluginManager::load(const std::string& nameOrPath, std::string* loadedNa
     UndoQueue::instance().flush();
     bool clean = true;
     removeRegistrations(plugin, false, clean);
+    removeCallbacks(*findModule(name), false);
     closeModule(name, clean);
     return MStatus::kFailure;
 }
@@ -322,7 +330,7 @@ MStatus PluginManager::unload(const std::string& name, bool force) {
     }
 
     bool clean = true;
-    const int leftovers = removeRegistrations(plugin, true, clean);
+    const int leftovers = removeRegistrations(plugin, true, clean) + removeCallbacks(*module, true);
     closeModule(pluginName, clean);
     // The plug-in is gone either way. Without -force, a failure tells the caller that it did not clean
     // up after itself; with it, the caller asked for the plug-in to go whatever state it was in.
@@ -361,6 +369,27 @@ int PluginManager::removeRegistrations(Plugin& plugin, bool reportLeftovers, boo
                         "'; the module stays in memory");
             clean = false;
         }
+    }
+    return leftovers;
+}
+
+int PluginManager::removeCallbacks(const Module& module, bool reportLeftovers) {
+    if (module.base == nullptr) {
+        return 0;
+    }
+    int leftovers = 0;
+    for (const EventCallback& callback : eventCallbacks()) {
+        Dl_info where{};
+        if (::dladdr(reinterpret_cast<void*>(callback.function), &where) == 0 ||
+            where.dli_fbase != module.base) {
+            continue;
+        }
+        ++leftovers;
+        if (reportLeftovers) {
+            reportError("Plug-in '" + module.plugin->info.name + "' left a callback on " +
+                        callback.eventName + " registered when it was unloaded; the host removed it");
+        }
+        MMessage::removeCallback(callback.id);
     }
     return leftovers;
 }

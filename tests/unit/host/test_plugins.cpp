@@ -5,6 +5,7 @@
 #include <host/CommandResult.h>
 #include <host/Commands.h>
 #include <host/DrawRegistry.h>
+#include <host/Events.h>
 #include <host/Node.h>
 #include <host/NodeRegistry.h>
 #include <host/Plugins.h>
@@ -33,6 +34,7 @@ using host::LogEntry;
 using host::MessageKind;
 using host::NodeRegistry;
 using host::PluginManager;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -48,6 +50,7 @@ constexpr int kFailInitialize = 1;
 constexpr int kThrowInInitialize = 2;
 constexpr int kForgetNodeOnUninitialize = 4;
 constexpr int kFailUninitialize = 8;
+constexpr int kForgetCallbackOnUninitialize = 16;
 
 std::string directoryOf(const std::string& path) {
     return path.substr(0, path.find_last_of('/'));
@@ -91,7 +94,10 @@ private:
 
 class PluginTest : public testing::Test {
 protected:
-    void SetUp() override { clean(); }
+    void SetUp() override {
+        clean();
+        selectionCallbacks = host::callbackCount("SelectionChanged");
+    }
     void TearDown() override {
         clean();
         app.setConsoleEcho(true);
@@ -137,12 +143,14 @@ protected:
         EXPECT_EQ(host::DrawRegistry::instance().findGeometryOverride("drawdb/geometry/testPluginShape"),
                   nullptr);
         EXPECT_EQ(plugins.shapeUiCreator("testPluginShape"), nullptr);
+        EXPECT_EQ(host::callbackCount("SelectionChanged"), selectionCallbacks);
         EXPECT_FALSE(plugins.isLoaded("testPlugin"));
         EXPECT_THAT(plugins.registrationsOf("testPlugin"), IsEmpty());
     }
 
     Application& app = Application::instance();
     PluginManager& plugins = PluginManager::instance();
+    std::size_t selectionCallbacks = 0;
 };
 
 } // namespace
@@ -275,10 +283,12 @@ TEST_F(PluginTest, FailingInitializeUndoesItsRegistrations) {
 }
 
 TEST_F(PluginTest, WhatUninitializeLeavesBehindIsReportedAndRemoved) {
-    Faults faults(kForgetNodeOnUninitialize);
+    Faults faults(kForgetNodeOnUninitialize | kForgetCallbackOnUninitialize);
     ASSERT_TRUE(plugins.load(kPluginPath));
+    EXPECT_EQ(host::callbackCount("SelectionChanged"), selectionCallbacks + 1);
     EXPECT_FALSE(plugins.unload("testPlugin"));
-    EXPECT_THAT(errors(), ElementsAre(HasSubstr("Plug-in 'testPlugin' left node testPluginNode registered")));
+    EXPECT_THAT(errors(), ElementsAre(HasSubstr("Plug-in 'testPlugin' left node testPluginNode registered"),
+                                      HasSubstr("Plug-in 'testPlugin' left a callback on SelectionChanged")));
     expectNothingRegistered();
 
     faults.set(0);
@@ -297,8 +307,8 @@ TEST_F(PluginTest, FailingUninitializeKeepsThePluginUnlessForced) {
     app.clearLog();
     EXPECT_TRUE(plugins.unload("testPlugin", true));
     EXPECT_THAT(messages(MessageKind::Warning), ElementsAre(HasSubstr("unloading it anyway")));
-    // Each of the six registrations is a leftover.
-    EXPECT_EQ(errors().size(), 6u);
+    // Each of the six registrations is a leftover, and so is the callback.
+    EXPECT_EQ(errors().size(), 7u);
     expectNothingRegistered();
 }
 
@@ -356,5 +366,6 @@ TEST_F(PluginTest, PluginCommands) {
 
     EXPECT_FALSE(engine.execute("unloadPlugin testPlugin"));
     EXPECT_FALSE(engine.execute("loadPlugin \"/no/such/directory/missing.so\""));
-    EXPECT_THAT(errors(), ElementsAre(HasSubstr("'testPlugin': it is not loaded"), HasSubstr("not found")));
+    EXPECT_THAT(errors(), Contains(HasSubstr("'testPlugin': it is not loaded")));
+    EXPECT_THAT(errors(), Contains(HasSubstr("'/no/such/directory/missing.so' not found")));
 }

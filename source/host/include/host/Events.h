@@ -1,6 +1,7 @@
 // Named host events and the callbacks registered for them through MEventMessage.
 #pragma once
 
+#include <maya/MMessage.h>
 #include <maya/MTypes.h>
 
 #include <string>
@@ -17,5 +18,14 @@ HOSTAPI_EXPORT void addEventName(const std::string& eventName);
 HOSTAPI_EXPORT std::vector<std::string> eventNames();
 // Number of callbacks registered for an event.
 HOSTAPI_EXPORT std::size_t callbackCount(const std::string& eventName);
+
+struct EventCallback {
+    MCallbackId id = 0;
+    std::string eventName;
+    MMessage::MBasicFunction function = nullptr;
+};
+// Every registered callback, in registration order (unloading a plug-in looks for callbacks whose
+// function lives in its module).
+HOSTAPI_EXPORT std::vector<EventCallback> eventCallbacks();
 
 } // namespace host

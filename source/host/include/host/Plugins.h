@@ -119,6 +119,9 @@ private:
     // is reported as an error (after uninitializePlugin, anything left is the plug-in's fault).
     // Returns how many were still registered; `clean` is false when one could not be removed.
     int removeRegistrations(Plugin& plugin, bool reportLeftovers, bool& clean);
+    // Removes event callbacks whose function is in the module's code (they would call into unmapped
+    // memory); returns how many there were.
+    int removeCallbacks(const Module& module, bool reportLeftovers);
     bool isRegistered(const PluginRegistration& registration) const;
     bool deregister(const PluginRegistration& registration);
     // Forgets the module, closing it when `unmap`.
