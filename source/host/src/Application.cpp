@@ -1,6 +1,7 @@
 #include <host/Application.h>
 
 #include <host/Scene.h>
+#include <host/SceneFile.h>
 #include <host/Selection.h>
 
 #include "ScriptBridge.h"
@@ -223,6 +224,11 @@ Scene& Application::scene() {
     return *scene_;
 }
 
+std::unique_ptr<Scene> Application::replaceScene(std::unique_ptr<Scene> scene) {
+    std::swap(scene_, scene);
+    return scene;
+}
+
 SelectionState& Application::selection() {
     if (selection_ == nullptr) {
         selection_ = std::make_unique<SelectionState>();
@@ -234,6 +240,7 @@ void Application::reset() {
     if (scene_ != nullptr) {
         scene_->clear();
     }
+    SceneFileState::instance().reset();
     selection_.reset();
     std::lock_guard<std::mutex> lock(mutex_);
     log_.clear();

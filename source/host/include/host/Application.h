@@ -98,6 +98,9 @@ public:
     // ---- scene ----
     // The one scene of the application (made on first use). Scene work happens on one thread.
     Scene& scene();
+    // Makes `scene` the application's scene and hands back the one it replaces (scene files load into
+    // a fresh scene and keep it only when the whole file was read).
+    std::unique_ptr<Scene> replaceScene(std::unique_ptr<Scene> scene);
     // Active and hilite lists, soft selection and symmetry settings (made on first use).
     SelectionState& selection();
 

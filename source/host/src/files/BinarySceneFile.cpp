@@ -1,0 +1,729 @@
+// The binary scene file (.mb): tagged, length-prefixed chunks.
+//
+//   file    "VLMB" (4 bytes), u32 format version (1), chunks; the last chunk is END and nothing follows
+//   chunk   4-byte ASCII tag, u32 payload byte count, payload (exactly that many bytes)
+//     HEAD  string host version, string application
+//     RQPL  string plug-in name, string plug-in version             (one per required plug-in)
+//     NODE  string type, string name, string DAG parent ("" for the world)
+//     VALU  string plug (".t", ".pm[2]"), value                       (of the last NODE)
+//     NUMS  string plug of the first element, u32 count, count x f64  (consecutive elements)
+//     ASIZ  string plug (".wl"), u32 size                            (skin cluster vertex count)
+//     CONN  string source "node.plug", string destination "node.plug"
+//     END   empty
+//   string  u32 byte count, bytes (UTF-8, no terminator)
+//   value   u8 kind, then
+//     1 number      f64
+//     2 tuple       u8 n (1..4), n x f64
+//     3 matrix      16 x f64, row by row
+//     4 string      string
+//     5 mesh        u32 V, 3V x f32 points; u32 F, F x i32 face sizes, (sum of sizes) x i32 face
+//                   vertices; u32 U, U x f32 u, U x f32 v; u8 1 when face-vertex UV ids follow
+//                   ((sum of sizes) x i32, -1 for faces without UVs), else 0; string UV set name
+//     6 plug-in     string data type name, u32 n, n bytes: what the type's writeBinary wrote
+// Every number is little-endian. Every count read is checked against the bytes left in its chunk
+// before anything is allocated for it, so a damaged file fails with the offset of the bad field.
+#include "SceneFileIO.h"
+
+#include <host/DataObjects.h>
+#include <host/MeshGeometry.h>
+#include <host/NodeRegistry.h>
+#include <host/ValueText.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+
+namespace host {
+namespace files {
+
+namespace {
+
+constexpr char kMagic[4] = {'V', 'L', 'M', 'B'};
+constexpr std::uint32_t kFormatVersion = 1;
+
+enum ValueKind : std::uint8_t {
+    kNumber = 1,
+    kTuple = 2,
+    kMatrixValue = 3,
+    kStringValue = 4,
+    kMeshValue = 5,
+    kPluginValue = 6,
+};
+
+// ---- encoding ----
+
+class ByteWriter {
+public:
+    void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
+    void u32(std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            out_.push_back(static_cast<char>((value >> shift) & 0xFFu));
+        }
+    }
+    void u64(std::uint64_t value) {
+        for (int shift = 0; shift < 64; shift += 8) {
+            out_.push_back(static_cast<char>((value >> shift) & 0xFFu));
+        }
+    }
+    void i32(int value) { u32(static_cast<std::uint32_t>(value)); }
+    void f32(float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        u32(bits);
+    }
+    void f64(double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        u64(bits);
+    }
+    void bytes(const std::string& data) { out_ += data; }
+    void string(const std::string& text) {
+        u32(static_cast<std::uint32_t>(text.size()));
+        out_ += text;
+    }
+    std::string& data() { return out_; }
+
+private:
+    std::string out_;
+};
+
+void writeMesh(const MeshGeometry& mesh, ByteWriter& out) {
+    out.u32(static_cast<std::uint32_t>(mesh.vertexCount()));
+    for (const float coordinate : mesh.pointArray()) {
+        out.f32(coordinate);
+    }
+    out.u32(static_cast<std::uint32_t>(mesh.faceCount()));
+    for (int face = 0; face < mesh.faceCount(); ++face) {
+        out.i32(mesh.faceSize(face));
+    }
+    for (const int vertex : mesh.topology().connects) {
+        out.i32(vertex);
+    }
+    const MeshUVSet& uvs = mesh.uvSet();
+    out.u32(static_cast<std::uint32_t>(uvs.u.size()));
+    for (const float u : uvs.u) {
+        out.f32(u);
+    }
+    for (std::size_t k = 0; k < uvs.u.size(); ++k) {
+        out.f32(k < uvs.v.size() ? uvs.v[k] : 0.0f);
+    }
+    out.u8(uvs.faceVertexIds.empty() ? 0 : 1);
+    for (const int id : uvs.faceVertexIds) {
+        out.i32(id);
+    }
+    out.string(uvs.name);
+}
+
+bool writeValue(const Value& value, ByteWriter& out, std::string& error) {
+    if (const double* number = std::get_if<double>(&value)) {
+        out.u8(kNumber);
+        out.f64(*number);
+        return true;
+    }
+    if (const MMatrix* matrix = std::get_if<MMatrix>(&value)) {
+        out.u8(kMatrixValue);
+        for (unsigned int row = 0; row < 4; ++row) {
+            for (unsigned int column = 0; column < 4; ++column) {
+                out.f64((*matrix)[row][column]);
+            }
+        }
+        return true;
+    }
+    if (const MString* text = std::get_if<MString>(&value)) {
+        out.u8(kStringValue);
+        out.string(text->str());
+        return true;
+    }
+    const MObject* data = std::get_if<MObject>(&value);
+    const Object* object = data != nullptr ? data->object().get() : nullptr;
+    if (const auto* numeric = dynamic_cast<const NumericDataObject*>(object)) {
+        const unsigned int count = MFnNumericData::componentCount(numeric->numericType);
+        out.u8(kTuple);
+        out.u8(static_cast<std::uint8_t>(count));
+        for (unsigned int i = 0; i < count && i < numeric->values.size(); ++i) {
+            out.f64(numeric->values[i]);
+        }
+        return true;
+    }
+    if (object != nullptr && object->apiType() == MFn::kMeshData) {
+        const auto geometry = data->object()->meshGeometry();
+        if (geometry == nullptr) {
+            error = "mesh data without a mesh";
+            return false;
+        }
+        out.u8(kMeshValue);
+        writeMesh(*geometry, out);
+        return true;
+    }
+    if (const auto* plugin = dynamic_cast<const PluginDataObject*>(object)) {
+        if (plugin->data == nullptr) {
+            error = "empty plug-in data";
+            return false;
+        }
+        std::ostringstream bytes;
+        if (!plugin->data->writeBinary(bytes)) {
+            error =
+                "the binary writer of data type '" + std::string(plugin->data->name().asChar()) + "' failed";
+            return false;
+        }
+        out.u8(kPluginValue);
+        out.string(plugin->data->name().asChar());
+        out.string(bytes.str());
+        return true;
+    }
+    error = "the value has no binary form";
+    return false;
+}
+
+class BinarySink : public SceneSink {
+public:
+    explicit BinarySink(ByteWriter& out) : out_(out) {}
+
+    void node(const Node& node, const Node* dagParent) override {
+        ByteWriter chunk;
+        chunk.string(node.type().name);
+        chunk.string(node.name());
+        chunk.string(dagParent != nullptr ? dagParent->name() : std::string());
+        emit("NODE", chunk);
+        current_ = &node;
+    }
+
+    void value(const PlugRun& plug, const Value& value) override {
+        ByteWriter chunk;
+        chunk.string(plugText(plug));
+        std::string error;
+        if (!writeValue(value, chunk, error)) {
+            errors_.push_back("cannot store '" + plugText(*current_, plug.path) + "': " + error);
+            return;
+        }
+        emit("VALU", chunk);
+    }
+
+    void numbers(const PlugRun& plug, const double* values) override {
+        ByteWriter chunk;
+        chunk.string(plugText(PlugRun{plug.path, 1}));
+        chunk.u32(plug.count);
+        for (unsigned int k = 0; k < plug.count; ++k) {
+            chunk.f64(values[k]);
+        }
+        emit("NUMS", chunk);
+    }
+
+    void arraySize(const PlugRun& plug, unsigned int size) override {
+        ByteWriter chunk;
+        chunk.string(plugText(plug));
+        chunk.u32(size);
+        emit("ASIZ", chunk);
+    }
+
+    void connection(const Node& source, const PlugPath& sourcePath, const Node& destination,
+                    const PlugPath& destinationPath) override {
+        ByteWriter chunk;
+        chunk.string(plugText(source, sourcePath));
+        chunk.string(plugText(destination, destinationPath));
+        emit("CONN", chunk);
+    }
+
+    const std::vector<std::string>& errors() const { return errors_; }
+
+    static void emit(const char (&tag)[5], ByteWriter& chunk, ByteWriter& out) {
+        out.bytes(std::string(tag, 4));
+        out.u32(static_cast<std::uint32_t>(chunk.data().size()));
+        out.bytes(chunk.data());
+    }
+
+private:
+    void emit(const char (&tag)[5], ByteWriter& chunk) { emit(tag, chunk, out_); }
+
+    ByteWriter& out_;
+    const Node* current_ = nullptr;
+    std::vector<std::string> errors_;
+};
+
+} // namespace
+
+bool writeBinary(Scene& scene, std::string& contents, std::vector<std::string>& errors,
+                 std::vector<std::string>& warnings) {
+    ByteWriter body;
+    BinarySink sink(body);
+    const std::vector<Requirement> requirements = walkScene(scene, sink, warnings);
+    errors = sink.errors();
+    if (!errors.empty()) {
+        return false;
+    }
+    ByteWriter out;
+    out.bytes(std::string(kMagic, 4));
+    out.u32(kFormatVersion);
+    ByteWriter head;
+    head.string(kHostVersion);
+    head.string(kApplicationName);
+    BinarySink::emit("HEAD", head, out);
+    for (const Requirement& requirement : requirements) {
+        ByteWriter chunk;
+        chunk.string(requirement.plugin);
+        chunk.string(requirement.version);
+        BinarySink::emit("RQPL", chunk, out);
+    }
+    out.bytes(body.data());
+    ByteWriter end;
+    BinarySink::emit("END ", end, out);
+    contents = std::move(out.data());
+    return true;
+}
+
+// ---- decoding ----
+
+namespace {
+
+// Reads fields of [position, end) of the file, failing with the offset of the field that does not fit.
+class ByteReader {
+public:
+    ByteReader(const std::string& data, std::size_t position, std::size_t end, std::string& error)
+        : data_(data), position_(position), end_(end), error_(error) {}
+
+    std::size_t position() const { return position_; }
+    std::size_t remaining() const { return end_ - position_; }
+    bool atEnd() const { return position_ == end_; }
+
+    bool fail(const std::string& message) {
+        error_ = "byte " + std::to_string(position_) + ": " + message;
+        return false;
+    }
+    bool failAt(std::size_t position, const std::string& message) {
+        position_ = position;
+        return fail(message);
+    }
+
+    bool u8(std::uint8_t& value) {
+        if (!need(1, "a byte")) {
+            return false;
+        }
+        value = static_cast<std::uint8_t>(data_[position_++]);
+        return true;
+    }
+    bool u32(std::uint32_t& value) {
+        if (!need(4, "a 32-bit number")) {
+            return false;
+        }
+        value = 0;
+        for (int k = 0; k < 4; ++k) {
+            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(data_[position_++])) << (8 * k);
+        }
+        return true;
+    }
+    bool u64(std::uint64_t& value) {
+        if (!need(8, "a 64-bit number")) {
+            return false;
+        }
+        value = 0;
+        for (int k = 0; k < 8; ++k) {
+            value |= static_cast<std::uint64_t>(static_cast<unsigned char>(data_[position_++])) << (8 * k);
+        }
+        return true;
+    }
+    bool i32(int& value) {
+        std::uint32_t bits = 0;
+        if (!u32(bits)) {
+            return false;
+        }
+        value = static_cast<int>(bits);
+        return true;
+    }
+    bool f32(float& value) {
+        std::uint32_t bits = 0;
+        if (!u32(bits)) {
+            return false;
+        }
+        std::memcpy(&value, &bits, sizeof value);
+        return true;
+    }
+    bool f64(double& value) {
+        std::uint64_t bits = 0;
+        if (!u64(bits)) {
+            return false;
+        }
+        std::memcpy(&value, &bits, sizeof value);
+        return true;
+    }
+    bool bytes(std::size_t count, std::string& value) {
+        if (!need(count, std::to_string(count) + " bytes")) {
+            return false;
+        }
+        value.assign(data_, position_, count);
+        position_ += count;
+        return true;
+    }
+    bool skip(std::size_t count) {
+        if (!need(count, std::to_string(count) + " bytes")) {
+            return false;
+        }
+        position_ += count;
+        return true;
+    }
+    bool string(std::string& value) {
+        const std::size_t at = position_;
+        std::uint32_t size = 0;
+        if (!u32(size)) {
+            return false;
+        }
+        if (size > remaining()) {
+            return failAt(at, "a string of " + std::to_string(size) + " bytes is longer than what is left (" +
+                                  std::to_string(remaining()) + ")");
+        }
+        return bytes(size, value);
+    }
+    // A count of items of `itemBytes` bytes each that must fit in what is left.
+    bool count(std::size_t itemBytes, std::size_t& value, const char* what) {
+        const std::size_t at = position_;
+        std::uint32_t number = 0;
+        if (!u32(number)) {
+            return false;
+        }
+        if (static_cast<unsigned long long>(number) * itemBytes > remaining()) {
+            return failAt(at, std::string(what) + " count " + std::to_string(number) +
+                                  " is larger than what is left of the file");
+        }
+        value = number;
+        return true;
+    }
+
+private:
+    bool need(std::size_t count, const std::string& what) {
+        if (count > remaining()) {
+            return fail("the data ends before " + what);
+        }
+        return true;
+    }
+
+    const std::string& data_;
+    std::size_t position_;
+    std::size_t end_;
+    std::string& error_;
+};
+
+bool readFloats(ByteReader& in, std::size_t count, std::vector<float>& values) {
+    values.resize(count);
+    for (float& value : values) {
+        if (!in.f32(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readInts(ByteReader& in, std::size_t count, std::vector<int>& values) {
+    values.resize(count);
+    for (int& value : values) {
+        if (!in.i32(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readMesh(ByteReader& in, Value& value) {
+    const std::size_t start = in.position();
+    MeshArrays arrays;
+    std::size_t vertices = 0;
+    std::size_t faces = 0;
+    if (!in.count(12, vertices, "vertex") || !readFloats(in, 3 * vertices, arrays.points) ||
+        !in.count(4, faces, "face") || !readInts(in, faces, arrays.polygonCounts)) {
+        return false;
+    }
+    std::size_t faceVertices = 0;
+    for (const int size : arrays.polygonCounts) {
+        if (size < 0) {
+            return in.fail("negative face size");
+        }
+        faceVertices += static_cast<std::size_t>(size);
+    }
+    if (faceVertices > in.remaining() / 4) {
+        return in.fail("the face sizes add up to more than what is left of the file");
+    }
+    std::size_t uvs = 0;
+    if (!readInts(in, faceVertices, arrays.polygonConnects) || !in.count(8, uvs, "UV") ||
+        !readFloats(in, uvs, arrays.u) || !readFloats(in, uvs, arrays.v)) {
+        return false;
+    }
+    std::uint8_t hasIds = 0;
+    if (!in.u8(hasIds)) {
+        return false;
+    }
+    if (hasIds > 1) {
+        return in.fail("bad UV assignment flag");
+    }
+    if (hasIds == 1) {
+        if (faceVertices > in.remaining() / 4) {
+            return in.fail("fewer UV ids than face-vertices");
+        }
+        if (!readInts(in, faceVertices, arrays.uvIds)) {
+            return false;
+        }
+    }
+    if (!in.string(arrays.uvSetName)) {
+        return false;
+    }
+    std::string problem;
+    auto geometry = MeshGeometry::create(std::move(arrays), &problem);
+    if (geometry == nullptr) {
+        return in.failAt(start, "bad mesh: " + problem);
+    }
+    value = MObject(std::make_shared<MeshDataObject>(std::move(geometry)));
+    return true;
+}
+
+bool readPluginData(ByteReader& in, Value& value) {
+    const std::size_t start = in.position();
+    std::string typeName;
+    std::string bytes;
+    if (!in.string(typeName) || !in.string(bytes)) {
+        return false;
+    }
+    const DataType* type = NodeRegistry::instance().findDataType(typeName);
+    if (type == nullptr || type->creator == nullptr) {
+        return in.failAt(start, "unknown data type '" + typeName + "'");
+    }
+    std::unique_ptr<MPxData> data(static_cast<MPxData*>(type->creator()));
+    if (data == nullptr) {
+        return in.failAt(start, "the creator of data type '" + typeName + "' made no data");
+    }
+    std::istringstream stream(bytes);
+    const MStatus status = data->readBinary(stream, static_cast<unsigned int>(bytes.size()));
+    if (!status) {
+        return in.failAt(start, "the reader of data type '" + typeName + "' refused its data");
+    }
+    value = MObject(std::make_shared<PluginDataObject>(std::move(data)));
+    return true;
+}
+
+bool readValue(ByteReader& in, const Attribute& attribute, Value& value) {
+    const std::size_t start = in.position();
+    std::uint8_t kind = 0;
+    if (!in.u8(kind)) {
+        return false;
+    }
+    switch (kind) {
+    case kNumber: {
+        double number = 0.0;
+        if (!in.f64(number)) {
+            return false;
+        }
+        value = number;
+        return true;
+    }
+    case kTuple: {
+        std::uint8_t count = 0;
+        if (!in.u8(count)) {
+            return false;
+        }
+        if (count < 1 || count > 4) {
+            return in.failAt(start, "bad tuple size " + std::to_string(count));
+        }
+        MFnNumericData::Type type = attribute.numericType;
+        if (MFnNumericData::componentCount(type) != count) {
+            type = count == 2   ? MFnNumericData::k2Double
+                   : count == 3 ? MFnNumericData::k3Double
+                                : MFnNumericData::k4Double;
+        }
+        auto numeric = std::make_shared<NumericDataObject>(type);
+        for (std::uint8_t i = 0; i < count; ++i) {
+            if (!in.f64(numeric->values[i])) {
+                return false;
+            }
+        }
+        value = MObject(numeric);
+        return true;
+    }
+    case kMatrixValue: {
+        MMatrix matrix;
+        for (unsigned int row = 0; row < 4; ++row) {
+            for (unsigned int column = 0; column < 4; ++column) {
+                if (!in.f64(matrix[row][column])) {
+                    return false;
+                }
+            }
+        }
+        value = matrix;
+        return true;
+    }
+    case kStringValue: {
+        std::string text;
+        if (!in.string(text)) {
+            return false;
+        }
+        value = MString(text);
+        return true;
+    }
+    case kMeshValue:
+        return readMesh(in, value);
+    case kPluginValue:
+        return readPluginData(in, value);
+    default:
+        return in.failAt(start, "unknown value kind " + std::to_string(kind));
+    }
+}
+
+class ChunkReader {
+public:
+    ChunkReader(SceneBuilder& builder) : builder_(builder) {}
+
+    bool read(const std::string& tag, ByteReader& in) {
+        if (tag == "HEAD") {
+            std::string version, application;
+            return in.string(version) && in.string(application);
+        }
+        if (tag == "RQPL") {
+            std::string plugin, version;
+            return in.string(plugin) && in.string(version) &&
+                   apply(in, builder_.require(plugin, version, message_));
+        }
+        if (tag == "NODE") {
+            std::string type, name, parent;
+            return in.string(type) && in.string(name) && in.string(parent) &&
+                   apply(in, builder_.createNode(type, name, parent, message_));
+        }
+        if (tag == "VALU") {
+            return readValueChunk(in);
+        }
+        if (tag == "NUMS") {
+            return readNumbersChunk(in);
+        }
+        if (tag == "ASIZ") {
+            return readSizeChunk(in);
+        }
+        if (tag == "CONN") {
+            std::string source, destination;
+            return in.string(source) && in.string(destination) &&
+                   apply(in, builder_.connect(source, destination, message_));
+        }
+        return in.fail("unknown chunk '" + tag + "'");
+    }
+
+private:
+    bool apply(ByteReader& in, bool ok) { return ok || in.failAt(chunkStart_, message_); }
+
+    bool readValueChunk(ByteReader& in) {
+        std::string plug;
+        PlugRun run;
+        if (!in.string(plug) || !apply(in, builder_.resolvePlug(plug, run, message_))) {
+            return false;
+        }
+        if (run.count != 1) {
+            return in.failAt(chunkStart_, "a value for the range '" + plug + "'");
+        }
+        Value value;
+        return readValue(in, *run.path.attribute, value) &&
+               apply(in, builder_.setValue(run.path, value, message_));
+    }
+
+    bool readNumbersChunk(ByteReader& in) {
+        std::string plug;
+        PlugRun run;
+        std::size_t count = 0;
+        if (!in.string(plug) || !apply(in, builder_.resolvePlug(plug, run, message_)) ||
+            !in.count(8, count, "number")) {
+            return false;
+        }
+        if (run.count != 1 || run.path.indices.empty() || !run.path.attribute->array ||
+            count > kNoIndex - run.path.indices.back()) {
+            return in.failAt(chunkStart_, "'" + plug + "' is not the first element of a run");
+        }
+        PlugPath path = run.path;
+        for (std::size_t k = 0; k < count; ++k) {
+            double number = 0.0;
+            if (!in.f64(number)) {
+                return false;
+            }
+            path.indices.back() = run.path.indices.back() + static_cast<unsigned int>(k);
+            if (!apply(in, builder_.setValue(path, number, message_))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool readSizeChunk(ByteReader& in) {
+        std::string plug;
+        std::uint32_t size = 0;
+        if (!in.string(plug) || !in.u32(size)) {
+            return false;
+        }
+        if (builder_.currentNode() == nullptr) {
+            return in.failAt(chunkStart_, "a value before the first node");
+        }
+        PlugRun run;
+        return apply(in, parsePlugText(builder_.currentNode()->type(), plug, run, message_)) &&
+               apply(in, builder_.setArraySize(run.path, size, message_));
+    }
+
+public:
+    std::size_t chunkStart_ = 0;
+
+private:
+    SceneBuilder& builder_;
+    std::string message_;
+};
+
+} // namespace
+
+bool looksBinary(const std::string& contents) {
+    return contents.size() >= 4 && std::memcmp(contents.data(), kMagic, 4) == 0;
+}
+
+bool readBinary(const std::string& contents, SceneBuilder& builder, std::string& error) {
+    ByteReader file(contents, 0, contents.size(), error);
+    std::string magic;
+    std::uint32_t version = 0;
+    if (!file.bytes(4, magic) || magic != std::string(kMagic, 4)) {
+        return file.failAt(0, "not a binary scene file (bad magic)");
+    }
+    if (!file.u32(version)) {
+        return false;
+    }
+    if (version != kFormatVersion) {
+        return file.failAt(4, "unsupported format version " + std::to_string(version));
+    }
+    ChunkReader chunks(builder);
+    bool ended = false;
+    while (!file.atEnd()) {
+        if (ended) {
+            return file.fail("data after the END chunk");
+        }
+        const std::size_t chunkStart = file.position();
+        std::string tag;
+        std::size_t length = 0;
+        if (!file.bytes(4, tag) || !file.count(1, length, "chunk byte")) {
+            return false;
+        }
+        const std::size_t payloadStart = file.position();
+        if (tag == "END ") {
+            if (length != 0) {
+                return file.failAt(chunkStart, "END chunk with a payload");
+            }
+            ended = true;
+            continue;
+        }
+        ByteReader payload(contents, payloadStart, payloadStart + length, error);
+        chunks.chunkStart_ = chunkStart;
+        if (!chunks.read(tag, payload)) {
+            return false;
+        }
+        if (!payload.atEnd()) {
+            return payload.fail("chunk '" + tag + "' has " + std::to_string(payload.remaining()) +
+                                " bytes left over");
+        }
+        file.skip(length);
+    }
+    if (!ended) {
+        return file.fail("the file ends without an END chunk (truncated?)");
+    }
+    std::string message;
+    if (!builder.finish(message)) {
+        return file.fail(message);
+    }
+    return true;
+}
+
+} // namespace files
+} // namespace host

@@ -1,0 +1,377 @@
+// Plug text of scene files and the builder that readers feed.
+#include "SceneFileModel.h"
+
+#include <host/Plugins.h>
+#include <host/SkinClusterNode.h>
+#include <host/ValueText.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace host {
+namespace files {
+
+// ---- plug text ----
+
+std::string plugText(const PlugRun& run) {
+    std::string text;
+    std::size_t slot = 0;
+    const auto& chain = run.path.attribute->chain;
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        const Attribute* attribute = chain[k];
+        text += '.';
+        text += attribute->shortName;
+        if (!attribute->array) {
+            continue;
+        }
+        const unsigned int index = slot < run.path.indices.size() ? run.path.indices[slot] : kNoIndex;
+        ++slot;
+        if (index == kNoIndex) {
+            continue;
+        }
+        text += '[' + std::to_string(index);
+        if (k + 1 == chain.size() && run.count > 1) {
+            text += ':' + std::to_string(index + run.count - 1);
+        }
+        text += ']';
+    }
+    return text;
+}
+
+std::string plugText(const Node& node, const PlugPath& path) {
+    return node.name() + plugText(PlugRun{path, 1});
+}
+
+namespace {
+
+bool parseIndex(const std::string& text, unsigned int& value) {
+    if (text.empty()) {
+        return false;
+    }
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && value != kNoIndex;
+}
+
+// "name", "name[3]" or "name[3:7]".
+bool splitPart(const std::string& part, std::string& name, std::string& first, std::string& last,
+               bool& indexed) {
+    const std::size_t open = part.find('[');
+    indexed = open != std::string::npos;
+    if (!indexed) {
+        name = part;
+        return !name.empty();
+    }
+    if (part.back() != ']' || open == 0) {
+        return false;
+    }
+    name = part.substr(0, open);
+    const std::string inside = part.substr(open + 1, part.size() - open - 2);
+    const std::size_t colon = inside.find(':');
+    first = inside.substr(0, colon);
+    last = colon == std::string::npos ? first : inside.substr(colon + 1);
+    return true;
+}
+
+} // namespace
+
+bool parsePlugText(const NodeType& type, const std::string& text, PlugRun& run, std::string& error) {
+    if (text.size() < 2 || text[0] != '.') {
+        error = "bad plug '" + text + "': expected .attribute";
+        return false;
+    }
+    std::vector<std::string> parts;
+    std::size_t start = 1;
+    while (start <= text.size()) {
+        const std::size_t dot = text.find('.', start);
+        const std::size_t end = dot == std::string::npos ? text.size() : dot;
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    const Attribute* attribute = nullptr;
+    std::vector<unsigned int> indices;
+    run.count = 1;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        std::string name, first, last;
+        bool indexed = false;
+        if (!splitPart(parts[k], name, first, last, indexed)) {
+            error = "bad plug '" + text + "'";
+            return false;
+        }
+        const Attribute* next = attribute == nullptr ? type.findAttribute(name) : attribute->findChild(name);
+        if (next == nullptr) {
+            error = "no attribute '" + name + "' on node type '" + type.name + "'";
+            return false;
+        }
+        if (attribute == nullptr) {
+            // A child named directly: the array slots of its ancestors stay unchosen.
+            indices.assign(static_cast<std::size_t>(next->arrayDepth - (next->array ? 1 : 0)), kNoIndex);
+        }
+        attribute = next;
+        if (!attribute->array) {
+            if (indexed) {
+                error = "'" + name + "' of plug '" + text + "' is not an array";
+                return false;
+            }
+            continue;
+        }
+        unsigned int index = kNoIndex;
+        unsigned int lastIndex = kNoIndex;
+        if (indexed && (!parseIndex(first, index) || !parseIndex(last, lastIndex) || lastIndex < index)) {
+            error = "bad index in plug '" + text + "'";
+            return false;
+        }
+        if (indexed && lastIndex != index) {
+            if (k + 1 != parts.size()) {
+                error = "a range is only allowed on the last attribute of plug '" + text + "'";
+                return false;
+            }
+            run.count = lastIndex - index + 1;
+        }
+        indices.push_back(index);
+    }
+    run.path = PlugPath(attribute, std::move(indices));
+    return true;
+}
+
+// ---- builder ----
+
+bool SceneBuilder::require(const std::string& plugin, const std::string&, std::string& error) {
+    if (plugin == "maya" || plugin.empty()) {
+        return true;
+    }
+    const MStatus status = PluginManager::instance().load(plugin);
+    if (!status) {
+        error = "the required plug-in '" + plugin + "' cannot be loaded";
+        return false;
+    }
+    return true;
+}
+
+bool SceneBuilder::createNode(const std::string& typeName, const std::string& name, const std::string& parent,
+                              std::string& error) {
+    if (!flushPendingRow(error)) {
+        return false;
+    }
+    if (!Scene::isValidName(name)) {
+        error = "bad node name '" + name + "'";
+        return false;
+    }
+    if (scene_.findNode(name) != nullptr) {
+        error = "a node named '" + name + "' exists already";
+        return false;
+    }
+    Node* parentNode = nullptr;
+    if (!parent.empty()) {
+        parentNode = scene_.findNode(parent);
+        if (parentNode == nullptr) {
+            error = "unknown parent '" + parent + "' of node '" + name + "'";
+            return false;
+        }
+    }
+    const auto type = NodeRegistry::instance().find(typeName);
+    if (type == nullptr || type->abstract) {
+        error = "unknown node type '" + typeName + "'";
+        return false;
+    }
+    MStatus status;
+    const std::shared_ptr<Node> node = scene_.makeNode(typeName, &status);
+    if (node == nullptr) {
+        error = "cannot create a node of type '" + typeName + "'";
+        return false;
+    }
+    node->setName(name);
+    status = scene_.addNode(node, parentNode, nullptr);
+    if (!status) {
+        error = "cannot create '" + name + "'" +
+                (status.errorString().length() > 0 ? ": " + status.errorString().str() : std::string());
+        return false;
+    }
+    if (node->name() != name) {
+        error = "node '" + name + "' was created as '" + node->name() + "'";
+        return false;
+    }
+    current_ = node.get();
+    return true;
+}
+
+bool SceneBuilder::resolvePlug(const std::string& text, PlugRun& run, std::string& error) const {
+    if (current_ == nullptr) {
+        error = "a value before the first node";
+        return false;
+    }
+    if (!parsePlugText(current_->type(), text, run, error)) {
+        return false;
+    }
+    if (!run.path.ancestorsResolved() || run.path.isArray()) {
+        error = "plug '" + text + "' needs an index for each array";
+        return false;
+    }
+    return true;
+}
+
+bool SceneBuilder::setSkinWeight(SkinWeightTable& table, unsigned int vertex, unsigned int influence,
+                                 double weight, std::string& error) {
+    if (!(weight >= 0.0) || !std::isfinite(weight)) {
+        error = "bad skin weight " + formatDouble(weight);
+        return false;
+    }
+    if (vertex >= sizeLimit_ || influence == kNoIndex) {
+        error = "vertex " + std::to_string(vertex) + " is out of range";
+        return false;
+    }
+    if (pendingTable_ != &table || pendingVertex_ != vertex) {
+        if (!flushPendingRow(error)) {
+            return false;
+        }
+        pendingTable_ = &table;
+        pendingVertex_ = vertex;
+    }
+    if (weight != 0.0) {
+        pendingInfluences_.push_back(influence);
+        pendingWeights_.push_back(weight);
+    }
+    weightsChanged_.insert(current_);
+    return true;
+}
+
+bool SceneBuilder::flushPendingRow(std::string& error) {
+    if (pendingTable_ == nullptr) {
+        return true;
+    }
+    SkinWeightTable& table = *pendingTable_;
+    const unsigned int vertex = pendingVertex_;
+    pendingTable_ = nullptr;
+    if (vertex >= table.numVertices()) {
+        table.resize(vertex + 1);
+    }
+    MStatus status;
+    if (table.row(vertex).empty()) {
+        status = table.setRow(vertex, pendingInfluences_.data(), pendingWeights_.data(),
+                              static_cast<unsigned int>(pendingInfluences_.size()));
+    } else {
+        for (std::size_t k = 0; k < pendingInfluences_.size() && status; ++k) {
+            status = table.setWeight(vertex, pendingInfluences_[k], pendingWeights_[k]);
+        }
+    }
+    pendingInfluences_.clear();
+    pendingWeights_.clear();
+    if (!status) {
+        error = "bad skin weights for vertex " + std::to_string(vertex) + " (an influence given twice?)";
+        return false;
+    }
+    return true;
+}
+
+bool SceneBuilder::setValue(const PlugPath& path, const Value& value, std::string& error) {
+    const SkinClusterAttributes& skin = skinClusterAttributes();
+    if (path.attribute == skin.weights || path.attribute == skin.blendWeights) {
+        const double* number = std::get_if<double>(&value);
+        if (SkinWeightTable* table = skinWeightsOf(*current_); table != nullptr && number != nullptr) {
+            if (path.attribute == skin.weights) {
+                return setSkinWeight(*table, path.indices[0], path.indices[1], *number, error);
+            }
+            std::vector<double>& blend = *blendWeightsOf(*current_);
+            if (path.indices[0] >= sizeLimit_) {
+                error = "vertex " + std::to_string(path.indices[0]) + " is out of range";
+                return false;
+            }
+            if (path.indices[0] >= blend.size()) {
+                blend.resize(path.indices[0] + 1, 0.0);
+            }
+            blend[path.indices[0]] = *number;
+            weightsChanged_.insert(current_);
+            return true;
+        }
+    }
+    if (!flushPendingRow(error)) {
+        return false;
+    }
+    const MStatus status = scene_.setValue(*current_, path, value, nullptr);
+    if (!status) {
+        error = status.errorString().length() > 0 ? status.errorString().str()
+                                                  : "cannot set '" + plugText(*current_, path) + "'";
+        return false;
+    }
+    return true;
+}
+
+bool SceneBuilder::setArraySize(const PlugPath& path, unsigned int size, std::string& error) {
+    if (!flushPendingRow(error)) {
+        return false;
+    }
+    if (current_ == nullptr || path.attribute != skinClusterAttributes().weightList) {
+        return true; // other arrays grow with their elements
+    }
+    SkinWeightTable* table = skinWeightsOf(*current_);
+    if (table == nullptr) {
+        return true;
+    }
+    if (size > sizeLimit_) {
+        error = "array size " + std::to_string(size) + " is larger than the file";
+        return false;
+    }
+    table->resize(size);
+    weightsChanged_.insert(current_);
+    return true;
+}
+
+bool SceneBuilder::resolveConnectionPlug(const std::string& text, Node*& node, PlugPath& path,
+                                         std::string& error) const {
+    const std::size_t dot = text.find('.');
+    if (dot == std::string::npos || dot == 0) {
+        error = "bad plug '" + text + "': expected node.attribute";
+        return false;
+    }
+    node = scene_.findNode(text.substr(0, dot));
+    if (node == nullptr) {
+        error = "no node '" + text.substr(0, dot) + "'";
+        return false;
+    }
+    PlugRun run;
+    if (!parsePlugText(node->type(), text.substr(dot), run, error)) {
+        return false;
+    }
+    if (run.count != 1) {
+        error = "a range cannot be connected: '" + text + "'";
+        return false;
+    }
+    path = run.path;
+    return true;
+}
+
+bool SceneBuilder::connect(const std::string& source, const std::string& destination, std::string& error) {
+    if (!flushPendingRow(error)) {
+        return false;
+    }
+    Node* sourceNode = nullptr;
+    Node* destinationNode = nullptr;
+    PlugPath sourcePath;
+    PlugPath destinationPath;
+    if (!resolveConnectionPlug(source, sourceNode, sourcePath, error) ||
+        !resolveConnectionPlug(destination, destinationNode, destinationPath, error)) {
+        return false;
+    }
+    const MStatus status =
+        scene_.connect(*sourceNode, sourcePath, *destinationNode, destinationPath, nullptr);
+    if (!status) {
+        error = status.errorString().length() > 0
+                    ? status.errorString().str()
+                    : "cannot connect '" + source + "' to '" + destination + "'";
+        return false;
+    }
+    return true;
+}
+
+bool SceneBuilder::finish(std::string& error) {
+    if (!flushPendingRow(error)) {
+        return false;
+    }
+    for (Node* node : weightsChanged_) {
+        skinWeightsChanged(*node);
+    }
+    weightsChanged_.clear();
+    return true;
+}
+
+} // namespace files
+} // namespace host

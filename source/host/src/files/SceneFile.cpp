@@ -1,0 +1,223 @@
+// Saving and opening scene files, and the scene's name and modified state.
+#include <host/SceneFile.h>
+
+#include <host/Application.h>
+#include <host/Commands.h>
+#include <host/Scene.h>
+#include <host/Selection.h>
+#include <maya/MGlobal.h>
+
+#include "SceneFileIO.h"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <type_traits>
+#include <utility>
+
+namespace host {
+
+namespace {
+
+// The scene's change counter where the scene keeps one (0 otherwise: then only a new scene object
+// counts as a change).
+template <typename S>
+auto changeCountOf(const S& scene, int) -> decltype(static_cast<unsigned long long>(scene.changeCount())) {
+    return static_cast<unsigned long long>(scene.changeCount());
+}
+template <typename S> unsigned long long changeCountOf(const S&, long) {
+    return 0;
+}
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+MStatus failWith(const std::string& message) {
+    MGlobal::displayError(MString(message));
+    return MStatus(MStatus::kFailure, MString(message));
+}
+
+bool readFile(const std::string& path, std::string& contents) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        return false;
+    }
+    contents = buffer.str();
+    return true;
+}
+
+// Writes beside the target and renames, so that a failed save leaves an existing file as it was.
+bool writeFile(const std::string& path, const std::string& contents, std::string& error) {
+    const std::string temporary = path + ".saving";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            error = "cannot write to " + path;
+            return false;
+        }
+        out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            error = "cannot write to " + path;
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        error = "cannot write to " + path;
+        return false;
+    }
+    return true;
+}
+
+// What a new current scene starts with: no selection and no undo history (queued commands refer to
+// the nodes of the scene that goes).
+void forgetPreviousScene() {
+    UndoQueue::instance().flush();
+    SelectionState& selection = Application::instance().selection();
+    selection.hilite.clear();
+    setActiveSelection(MSelectionList());
+}
+
+} // namespace
+
+const char* sceneFileTypeName(SceneFileForm form) {
+    return form == SceneFileForm::Binary ? "mayaBinary" : "mayaAscii";
+}
+
+bool sceneFileFormFromTypeName(const std::string& typeName, SceneFileForm& form) {
+    if (typeName == "mayaAscii") {
+        form = SceneFileForm::Ascii;
+        return true;
+    }
+    if (typeName == "mayaBinary") {
+        form = SceneFileForm::Binary;
+        return true;
+    }
+    return false;
+}
+
+SceneFileForm sceneFileFormOf(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    const bool binary = dot != std::string::npos && path.find('/', dot) == std::string::npos &&
+                        path.compare(dot, std::string::npos, ".mb") == 0;
+    return binary ? SceneFileForm::Binary : SceneFileForm::Ascii;
+}
+
+MStatus saveScene(const std::string& path) {
+    return saveScene(path, sceneFileFormOf(path));
+}
+
+MStatus saveScene(const std::string& path, SceneFileForm form) {
+    if (path.empty()) {
+        return failWith("Cannot save: no file name");
+    }
+    Scene& scene = Application::instance().scene();
+    std::string contents;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    bool written = false;
+    try {
+        written = form == SceneFileForm::Binary
+                      ? files::writeBinary(scene, contents, errors, warnings)
+                      : files::writeAscii(scene, fileNameOf(path), contents, errors, warnings);
+    } catch (const std::exception& e) {
+        errors.push_back(e.what());
+    }
+    for (const std::string& warning : warnings) {
+        Application::instance().addMessage(MessageKind::Warning, path + ": " + warning);
+    }
+    if (!written) {
+        return failWith("Cannot save " + path + ": " + (errors.empty() ? "write failed" : errors.front()));
+    }
+    std::string error;
+    if (!writeFile(path, contents, error)) {
+        return failWith("Cannot save " + path + ": " + error);
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus openScene(const std::string& path) {
+    std::string contents;
+    if (!readFile(path, contents)) {
+        return failWith("Cannot open " + path + ": the file cannot be read");
+    }
+    Application& application = Application::instance();
+    // Changes made while loading go into the statement log of the running command like any others;
+    // they refer to the scene being loaded and must not outlive it in the log when it is dropped.
+    StatementLog* log = StatementLog::active();
+    const std::size_t mark = log != nullptr ? log->size() : 0;
+
+    std::unique_ptr<Scene> previous = application.replaceScene(std::make_unique<Scene>());
+    std::string error;
+    bool loaded = false;
+    try {
+        files::SceneBuilder builder(application.scene(), contents.size());
+        const bool binary = files::looksBinary(contents) || sceneFileFormOf(path) == SceneFileForm::Binary;
+        loaded =
+            binary ? files::readBinary(contents, builder, error) : files::readAscii(contents, builder, error);
+    } catch (const std::exception& e) {
+        error = std::string("unexpected failure: ") + e.what();
+    }
+    if (!loaded) {
+        if (log != nullptr) {
+            log->revertTo(mark);
+        }
+        std::unique_ptr<Scene> failed = application.replaceScene(std::move(previous));
+        failed.reset();
+        return failWith("Cannot open " + path + ": " + error);
+    }
+    if (log != nullptr && mark == 0) {
+        log->clear();
+    }
+    forgetPreviousScene();
+    previous.reset();
+    return MStatus::kSuccess;
+}
+
+MStatus newScene() {
+    Application& application = Application::instance();
+    std::unique_ptr<Scene> previous = application.replaceScene(std::make_unique<Scene>());
+    forgetPreviousScene();
+    previous.reset();
+    return MStatus::kSuccess;
+}
+
+// ---- name and modified state ----
+
+SceneFileState& SceneFileState::instance() {
+    static SceneFileState state;
+    return state;
+}
+
+bool SceneFileState::modified() const {
+    const Scene& scene = Application::instance().scene();
+    if (scene_ == nullptr) {
+        return changeCountOf(scene, 0) != 0; // never opened, saved or reset: changed since it was made
+    }
+    return &scene != scene_ || changeCountOf(scene, 0) != changeCount_;
+}
+
+void SceneFileState::reset() {
+    sceneName_.clear();
+    form_ = SceneFileForm::Ascii;
+    markUnmodified();
+}
+
+void SceneFileState::markUnmodified() {
+    const Scene& scene = Application::instance().scene();
+    scene_ = &scene;
+    changeCount_ = changeCountOf(scene, 0);
+}
+
+} // namespace host

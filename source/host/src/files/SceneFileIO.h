@@ -1,0 +1,28 @@
+// The two scene file forms, each written from and read into a scene through the common model.
+#pragma once
+
+#include "SceneFileModel.h"
+
+#include <string>
+#include <vector>
+
+namespace host {
+namespace files {
+
+// The whole .ma text of the scene. `errors` lists values that could not be written (the save fails);
+// `warnings` values that have no stored form and were left out.
+bool writeAscii(Scene& scene, const std::string& fileName, std::string& contents,
+                std::vector<std::string>& errors, std::vector<std::string>& warnings);
+// Runs the statements of a .ma text against the builder; `error` starts with "line N: ".
+bool readAscii(const std::string& contents, SceneBuilder& builder, std::string& error);
+
+// The whole .mb bytes of the scene.
+bool writeBinary(Scene& scene, std::string& contents, std::vector<std::string>& errors,
+                 std::vector<std::string>& warnings);
+// Decodes .mb bytes into the builder; `error` starts with "byte N: ".
+bool readBinary(const std::string& contents, SceneBuilder& builder, std::string& error);
+// Whether the bytes start like a binary scene file.
+bool looksBinary(const std::string& contents);
+
+} // namespace files
+} // namespace host

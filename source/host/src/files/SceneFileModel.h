@@ -1,0 +1,103 @@
+// What both scene file forms hold, independent of how it is spelled: the walk over a scene that tells a
+// writer what to store, and the builder that a reader feeds to make the scene again.
+#pragma once
+
+#include <host/Node.h>
+#include <host/Scene.h>
+#include <host/SkinWeightTable.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+namespace files {
+
+// The host version written into files, and the application that wrote them.
+constexpr const char* kHostVersion = "2019";
+constexpr const char* kApplicationName = "velmora";
+
+struct Requirement {
+    std::string plugin;
+    std::string version;
+};
+
+// A plug of the node being written, or a run of `count` consecutive elements of an array leaf starting
+// at the plug's last index.
+struct PlugRun {
+    PlugPath path;
+    unsigned int count = 1;
+};
+
+// ".wl[12].w[0:2]": the plug relative to its node with short names, the run as a range.
+std::string plugText(const PlugRun& run);
+// "node.attr[3]" for connections.
+std::string plugText(const Node& node, const PlugPath& path);
+// Reads the text of plugText(run) against a node type.
+bool parsePlugText(const NodeType& type, const std::string& text, PlugRun& run, std::string& error);
+
+// Receives what a scene holds, in the order a reader can rebuild it: nodes with parents before
+// children, each node followed by its values, then the connections.
+class SceneSink {
+public:
+    virtual ~SceneSink() = default;
+    virtual void node(const Node& node, const Node* dagParent) = 0;
+    // One value of the node last given.
+    virtual void value(const PlugRun& plug, const Value& value) = 0;
+    // A run of numbers of an array leaf of the node last given: values[k] is element first + k.
+    virtual void numbers(const PlugRun& plug, const double* values) = 0;
+    // The number of elements an array keeps room for (a skin cluster's vertices), where it matters.
+    virtual void arraySize(const PlugRun& plug, unsigned int size) = 0;
+    virtual void connection(const Node& source, const PlugPath& sourcePath, const Node& destination,
+                            const PlugPath& destinationPath) = 0;
+};
+
+// Walks the scene into the sink; returns the plug-ins that own node or data types it used, in the
+// order first met. Values that have no stored form are reported in `warnings`.
+std::vector<Requirement> walkScene(Scene& scene, SceneSink& sink, std::vector<std::string>& warnings);
+
+// Rebuilds a scene from what a reader decodes; every function fails with a message (no location: the
+// reader adds it).
+class SceneBuilder {
+public:
+    // `sizeLimit` bounds the sizes and indices the file may ask for (the file's byte count: no real
+    // scene needs more vertices than its file has bytes).
+    SceneBuilder(Scene& scene, std::size_t sizeLimit) : scene_(scene), sizeLimit_(sizeLimit) {}
+
+    bool require(const std::string& plugin, const std::string& version, std::string& error);
+    bool createNode(const std::string& typeName, const std::string& name, const std::string& parent,
+                    std::string& error);
+    // The node that values apply to (the last one created); null before the first.
+    Node* currentNode() const { return current_; }
+    bool resolvePlug(const std::string& text, PlugRun& run, std::string& error) const;
+    // Sets one value of the current node.
+    bool setValue(const PlugPath& path, const Value& value, std::string& error);
+    bool setArraySize(const PlugPath& path, unsigned int size, std::string& error);
+    bool connect(const std::string& source, const std::string& destination, std::string& error);
+    // Stores what is still gathered and brings what the builder changed behind the plugs' back up to
+    // date (skin weights).
+    bool finish(std::string& error);
+
+private:
+    bool resolveConnectionPlug(const std::string& text, Node*& node, PlugPath& path,
+                               std::string& error) const;
+
+    bool setSkinWeight(SkinWeightTable& table, unsigned int vertex, unsigned int influence, double weight,
+                       std::string& error);
+    bool flushPendingRow(std::string& error);
+
+    Scene& scene_;
+    std::size_t sizeLimit_;
+    Node* current_ = nullptr;
+    std::set<Node*> weightsChanged_;
+    // Weights of one vertex gathered before they go into the table as one row (rows set whole stay
+    // tight in the table's pool).
+    SkinWeightTable* pendingTable_ = nullptr;
+    unsigned int pendingVertex_ = 0;
+    std::vector<unsigned int> pendingInfluences_;
+    std::vector<double> pendingWeights_;
+};
+
+} // namespace files
+} // namespace host
