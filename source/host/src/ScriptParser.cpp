@@ -177,6 +177,7 @@ private:
             return false;
         }
         const std::size_t valueStart = pos_;
+        std::size_t lastTokenEnd = pos_;
         while (true) {
             skipBlanks(lineEndsAreBlanks);
             if (atStatementEnd(closer)) {
@@ -187,12 +188,10 @@ private:
                 return false;
             }
             tokens.push_back(std::move(argument));
+            lastTokenEnd = pos_;
         }
-        std::size_t end = pos_;
-        while (end > start && (isBlank(text_[end - 1]) || text_[end - 1] == '\n')) {
-            --end;
-        }
-        statement.text = text_.substr(start, end - start);
+        // The text ends with the last token: blanks and a trailing comment are not part of it.
+        statement.text = text_.substr(start, lastTokenEnd - start);
         if (peek() == ';') {
             ++pos_;
         }
