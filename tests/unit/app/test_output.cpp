@@ -20,7 +20,7 @@ namespace {
 
 rapidjson::Document parseJson(const std::string& line) {
     rapidjson::Document document;
-    document.Parse(line.c_str(), line.size());
+    document.Parse<rapidjson::kParseFullPrecisionFlag>(line.c_str(), line.size());
     EXPECT_FALSE(document.HasParseError()) << line;
     return document;
 }
@@ -88,7 +88,8 @@ TEST(OutputJson, MessagesAndCallbacks) {
 }
 
 TEST(OutputJson, AnyTextGivesValidJsonThatReadsBack) {
-    const std::string controls("tab\tnew\nline\r nul\0 bell\a quote\" backslash\\ slash/", 52);
+    std::string controls = "tab\tnew\nline\r bell\a quote\" backslash\\ slash/ nul";
+    controls += '\0';
     const std::string utf8 = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80";
     const struct {
         std::string text;
