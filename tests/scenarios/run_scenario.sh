@@ -54,7 +54,8 @@ export ASAN_OPTIONS UBSAN_OPTIONS
 status=$?
 
 if [ "$status" -gt 1 ] || grep -q -e 'Sanitizer' -e 'runtime error:' "$workdir/.stderr"; then
-    echo "velmora exited with $status on $(basename "$script"); standard error:" >&2
+    echo "velmora crashed or reported a sanitizer error on $(basename "$script")" \
+        "(exit code $status); standard error:" >&2
     cat "$workdir/.stderr" >&2
     exit 1
 fi
