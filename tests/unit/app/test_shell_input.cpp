@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 TEST(ShellInput, StatementCompleteness) {
@@ -33,6 +35,23 @@ TEST(ShellInput, StatementCompleteness) {
     for (const auto& c : cases) {
         EXPECT_EQ(velmora::statementComplete(c.text), c.complete) << c.text;
     }
+}
+
+// Statements run as their lines complete, errors name the statement's own input line, and the shell
+// goes on after an error; an unfinished statement at the end of input still reports its error.
+TEST(ShellInput, RunsEachStatementWithItsLineAndGoesOnAfterErrors) {
+    std::ostringstream out;
+    std::ostringstream err;
+    velmora::Output output(false, out, err);
+    {
+        velmora::Session session(output);
+        std::istringstream in(
+            "echo \"two\nlines\";\n\nnoSuchCommand;\necho {1,\n2} `echo 3\n`\necho \"open\n");
+        velmora::runShell(session, in, nullptr);
+    }
+    EXPECT_EQ(out.str(), "// Result: two\nlines //\n// Result: 1 2 3 //\n");
+    EXPECT_EQ(err.str(), "// Error: stdin line 4: Cannot find procedure \"noSuchCommand\". //\n"
+                         "// Error: stdin line 8, column 6: unterminated string //\n");
 }
 
 } // namespace
