@@ -3,6 +3,7 @@
 
 #include <host/Application.h>
 #include <host/Commands.h>
+#include <host/Events.h>
 #include <host/Scene.h>
 #include <host/Selection.h>
 #include <maya/MGlobal.h>
@@ -144,6 +145,7 @@ MStatus saveScene(const std::string& path, SceneFileForm form) {
     if (!writeFile(path, contents, error)) {
         return failWith("Cannot save " + path + ": " + error);
     }
+    fireEvent("SceneSaved");
     return MStatus::kSuccess;
 }
 
@@ -182,6 +184,7 @@ MStatus openScene(const std::string& path) {
     }
     forgetPreviousScene();
     previous.reset();
+    fireEvent("SceneOpened");
     return MStatus::kSuccess;
 }
 
@@ -190,6 +193,7 @@ MStatus newScene() {
     std::unique_ptr<Scene> previous = application.replaceScene(std::make_unique<Scene>());
     forgetPreviousScene();
     previous.reset();
+    fireEvent("NewSceneOpened");
     return MStatus::kSuccess;
 }
 
