@@ -695,8 +695,14 @@ TEST_F(SceneFilesTest, FileCommandSavesOpensAndKeepsTheSceneName) {
     EXPECT_NE(app.scene().findNode("hip"), nullptr);
     EXPECT_EQ(host::UndoQueue::instance().size(), 0u);
 
-    // A failing open keeps the scene and its name.
+    // A failing open keeps the scene and its name, also when the file was half read: the changes the
+    // statement made to the scene being loaded are reverted with it.
     EXPECT_FALSE(engine.execute("file -f -o \"" + file("missing.ma") + "\""));
+    ASSERT_TRUE(host::saveScene(file("damaged.ma")));
+    writeBytes(file("damaged.ma"), readBytes(file("damaged.ma")) + "createNode noSuchType -n \"x\";\n");
+    const std::string before = SceneDescription::of(app.scene());
+    EXPECT_FALSE(engine.execute("file -f -o \"" + file("damaged.ma") + "\""));
+    EXPECT_EQ(SceneDescription::of(app.scene()), before);
     EXPECT_NE(app.scene().findNode("hip"), nullptr);
     ASSERT_TRUE(engine.execute("file -q -sn", &result));
     EXPECT_EQ(result.text(), file("cmd.mb"));
