@@ -4,6 +4,7 @@
 #include <host/Commands.h>
 #include <host/Plugins.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -27,16 +28,7 @@ std::string programDirectory() {
     return error ? std::string() : program.parent_path().string();
 }
 
-Session::Session(Output& output) : output_(output), connection_(output) {
-    // Plug-ins built beside the program load by name ("loadPlugin velmora2") after those of the path.
-    const std::string directory = programDirectory();
-    if (!directory.empty()) {
-        host::PluginManager& plugins = host::PluginManager::instance();
-        std::vector<std::string> searchPath = plugins.searchPath();
-        searchPath.push_back(directory);
-        plugins.setSearchPath(std::move(searchPath));
-    }
-}
+Session::Session(Output& output) : output_(output), connection_(output) {}
 
 Session::~Session() {
     // Scene, undo queue and variables go now, while the plug-in's code and the output are still there.
@@ -45,9 +37,18 @@ Session::~Session() {
 }
 
 bool Session::loadPlugin(const std::string& pluginPath) {
+    const std::string directory = programDirectory();
+    if (!directory.empty()) {
+        // Plug-ins built beside the program load by name ("loadPlugin velmora2") after those of the path.
+        host::PluginManager& plugins = host::PluginManager::instance();
+        std::vector<std::string> searchPath = plugins.searchPath();
+        if (std::find(searchPath.begin(), searchPath.end(), directory) == searchPath.end()) {
+            searchPath.push_back(directory);
+            plugins.setSearchPath(std::move(searchPath));
+        }
+    }
     std::string path = pluginPath;
     if (path.empty()) {
-        const std::string directory = programDirectory();
         if (directory.empty()) {
             return true;
         }

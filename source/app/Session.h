@@ -19,8 +19,9 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Loads `pluginPath`, or without one the velmora2.so beside the program when there is one. False
-    // (with the error displayed) when the module could not be loaded.
+    // Puts the program's directory on the plug-in path, then loads `pluginPath`, or without one the
+    // velmora2.so beside the program when there is one. False (with the error displayed) when the
+    // module could not be loaded.
     bool loadPlugin(const std::string& pluginPath);
 
     // Runs the statements of the text. Errors are reported with `sourceName` and the line. False when
