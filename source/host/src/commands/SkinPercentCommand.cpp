@@ -37,8 +37,9 @@ struct WeightEdit {
 };
 
 // Applies the edit to one vertex's weights (one per influence). With normalize, the influences that
-// were not given take the rest of the total in proportion to what they had; when they had nothing
-// (or the given values alone reach 1), the row is scaled to sum to 1.
+// were not given take the rest of the total in proportion to what they had; when the given values
+// alone reach 1 (or the others had nothing), the given values are scaled to sum to 1 and the others
+// drop to 0. Without given values (-normalize alone) the whole row is scaled.
 void applyEdit(const WeightEdit& edit, double* row, int influenceCount, std::vector<char>& given) {
     given.assign(static_cast<std::size_t>(influenceCount), 0);
     for (const InfluenceValue& entry : edit.values) {
@@ -70,9 +71,14 @@ void applyEdit(const WeightEdit& edit, double* row, int influenceCount, std::vec
         }
         return;
     }
-    const double total = givenSum + otherSum;
+    // The given values fill the row (or nothing else can take the rest): they are scaled to sum to 1.
+    const double scale = givenSum > 0.0 ? 1.0 / givenSum : 1.0 / otherSum;
     for (int i = 0; i < influenceCount; ++i) {
-        row[i] /= total;
+        if (givenSum > 0.0 && !given[static_cast<std::size_t>(i)]) {
+            row[i] = 0.0;
+        } else {
+            row[i] *= scale;
+        }
     }
 }
 
