@@ -4,6 +4,7 @@
 #include "SceneCommands.h"
 
 #include <host/Commands.h>
+#include <maya/MDagPath.h>
 #include <maya/MSyntax.h>
 
 #include <algorithm>
@@ -49,7 +50,26 @@ public:
         if (doomed.empty()) {
             return fail("delete: Not enough objects or values.", MStatus::kInvalidParameter);
         }
+        // The selection lets go of what is deleted first, so that undo gives it back after the nodes.
         const MSelectionList selectedBefore = activeSelection();
+        MSelectionList selectedAfter;
+        for (const MSelectionList::Item& item : selectedBefore.items()) {
+            const std::shared_ptr<Node> node = nodeOf(item.node);
+            const bool goes =
+                std::any_of(doomed.begin(), doomed.end(), [&](const std::shared_ptr<Node>& gone) {
+                    return gone == node || (node != nullptr && gone->isDagAncestorOf(*node));
+                });
+            if (!goes) {
+                if (item.isDag) {
+                    selectedAfter.add(item.path, item.component);
+                } else {
+                    selectedAfter.add(item.node);
+                }
+            }
+        }
+        if (selectedAfter.length() != selectedBefore.length()) {
+            changeSelection(journal_, selectedAfter);
+        }
         for (const std::shared_ptr<Node>& node : doomed) {
             // An earlier item's subtree may already have taken this node with it.
             if (!node->inScene()) {
@@ -60,11 +80,6 @@ public:
                 journal_.undo();
                 return fail("delete: '" + node->name() + "' could not be deleted");
             }
-        }
-        MSelectionList selectedAfter = selectedBefore;
-        selectedAfter.removeDeleted();
-        if (selectedAfter.length() != selectedBefore.length()) {
-            changeSelection(journal_, selectedAfter);
         }
         return MStatus::kSuccess;
     }

@@ -6,6 +6,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MStringArray.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace host::commands {
@@ -95,6 +96,39 @@ bool splitIndexedName(const std::string& part, std::string& name, unsigned int& 
     return true;
 }
 
+// The attribute of that name, or else one whose name differs only in letter case: the built-in
+// transform's tuple children are short-named "tX" where the host says "tx", and both must work.
+const Attribute* findAttributeNamed(const Node& node, const Attribute* parent, const std::string& name) {
+    const Attribute* found = parent == nullptr ? node.findAttribute(name) : parent->findChild(name);
+    if (found != nullptr) {
+        return found;
+    }
+    const auto sameIgnoringCase = [&](const std::string& candidate) {
+        return candidate.size() == name.size() &&
+               std::equal(candidate.begin(), candidate.end(), name.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    const auto matches = [&](const Attribute& attribute) {
+        return sameIgnoringCase(attribute.shortName) || sameIgnoringCase(attribute.longName);
+    };
+    if (parent != nullptr) {
+        for (const auto& child : parent->children) {
+            if (matches(*child)) {
+                return child.get();
+            }
+        }
+        return nullptr;
+    }
+    for (const auto& attribute : node.type().attributes()) {
+        if (matches(*attribute)) {
+            return attribute.get();
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool resolvePlug(const std::string& text, PlugRef& plug, std::string& error) {
@@ -119,8 +153,7 @@ bool resolvePlug(const std::string& text, PlugRef& plug, std::string& error) {
         if (!splitIndexedName(text.substr(start, end - start), name, index, indexed)) {
             return false;
         }
-        const Attribute* found =
-            attribute == nullptr ? node->findAttribute(name) : attribute->findChild(name);
+        const Attribute* found = findAttributeNamed(*node, attribute, name);
         if (found == nullptr) {
             return false;
         }
