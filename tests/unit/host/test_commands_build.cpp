@@ -172,7 +172,7 @@ TEST_F(BuildCommandsTest, PrimitivesMakeANamedSelectedTransformAndShapeThatUndoR
         {"polyCube -sx 2 -sy 2 -sz 2 -n box", "box", "boxShape", 26, 24},
         {"polyCube -n box", "box1", "boxShape1", 8, 6},
         {"polyCylinder -radius 1 -height 2 -subdivisionsX 8 -sy 2 -sz 0", "pCylinder1", "pCylinderShape1", 24,
-         26},
+         18},
         {"polySphere -r 2 -sx 8 -sy 4", "pSphere1", "pSphereShape1", 26, 32},
         {"polyCube -ax 0 1 0 -ch 0", "pCube2", "pCubeShape2", 8, 6},
     };
