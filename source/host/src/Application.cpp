@@ -1,8 +1,10 @@
 #include <host/Application.h>
+#include <host/Commands.h>
 
 #include <host/Scene.h>
 #include <host/SceneFile.h>
 #include <host/Selection.h>
+#include <host/UiState.h>
 
 #include "ScriptBridge.h"
 
@@ -240,6 +242,9 @@ void Application::reset() {
     if (scene_ != nullptr) {
         scene_->clear();
     }
+    // Variables and queued commands refer to the scene that is going away.
+    CommandEngine::instance().reset();
+    UiState::instance().reset();
     SceneFileState::instance().reset();
     selection_.reset();
     std::lock_guard<std::mutex> lock(mutex_);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -56,6 +57,75 @@ MObject objectAt(const std::vector<std::pair<unsigned int, host::Node*>>& list, 
     }
     report(status, MStatus::kInvalidParameter);
     return MObject();
+}
+
+// The rows of some vertices of a weight table, to put back when a change is undone or reverted.
+struct RowsSnapshot {
+    std::vector<unsigned int> vertices;
+    std::vector<std::size_t> starts{0};
+    std::vector<unsigned int> influences;
+    std::vector<double> weights;
+
+    static std::shared_ptr<RowsSnapshot> take(const host::SkinWeightTable& table,
+                                              const std::vector<unsigned int>& vertices) {
+        auto snapshot = std::make_shared<RowsSnapshot>();
+        snapshot->vertices = vertices;
+        snapshot->starts.reserve(vertices.size() + 1);
+        for (const unsigned int vertex : vertices) {
+            const host::SkinWeightRow row =
+                vertex < table.numVertices() ? table.row(vertex) : host::SkinWeightRow();
+            snapshot->influences.insert(snapshot->influences.end(), row.influences, row.influences + row.size);
+            snapshot->weights.insert(snapshot->weights.end(), row.weights, row.weights + row.size);
+            snapshot->starts.push_back(snapshot->influences.size());
+        }
+        return snapshot;
+    }
+
+    void restore(host::SkinWeightTable& table) const {
+        for (std::size_t k = 0; k < vertices.size(); ++k) {
+            const std::size_t begin = starts[k];
+            table.setRow(vertices[k], influences.data() + begin, weights.data() + begin,
+                         static_cast<unsigned int>(starts[k + 1] - begin));
+        }
+    }
+};
+
+// Records a weight edit of `vertices` whose previous rows are `before`, so that the undo queue and a
+// failing statement can take it back. The rows after the edit are taken when it is first undone.
+void recordWeightEdit(const std::shared_ptr<host::Node>& node, std::shared_ptr<RowsSnapshot> before) {
+    auto after = std::make_shared<std::shared_ptr<RowsSnapshot>>();
+    host::recordChange(
+        nullptr,
+        [node, before, after] {
+            host::SkinWeightTable& table = *host::skinWeightsOf(*node);
+            if (*after == nullptr) {
+                *after = RowsSnapshot::take(table, before->vertices);
+            }
+            before->restore(table);
+            host::skinWeightsChanged(*node);
+        },
+        [node, after] {
+            if (*after != nullptr) {
+                (*after)->restore(*host::skinWeightsOf(*node));
+                host::skinWeightsChanged(*node);
+            }
+        });
+}
+
+// The same for blend weights: the whole list before and after.
+void recordBlendEdit(const std::shared_ptr<host::Node>& node, std::vector<double> before) {
+    auto after = std::make_shared<std::vector<double>>(*host::blendWeightsOf(*node));
+    auto previous = std::make_shared<std::vector<double>>(std::move(before));
+    host::recordChange(
+        nullptr,
+        [node, previous] {
+            *host::blendWeightsOf(*node) = *previous;
+            host::skinWeightsChanged(*node);
+        },
+        [node, after] {
+            *host::blendWeightsOf(*node) = *after;
+            host::skinWeightsChanged(*node);
+        });
 }
 
 // Everything the weight functions need of the cluster, the shape and the component, checked.
@@ -345,6 +415,8 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& shape, const MObject& compone
             target.table->resize(needed);
         }
     }
+    const std::shared_ptr<RowsSnapshot> before =
+        host::changeWanted(nullptr) ? RowsSnapshot::take(*target.table, target.vertices) : nullptr;
     std::vector<double> previous;
     status = target.table->setWeights(
         host::ArrayView<unsigned int>(target.vertices.data(), target.vertices.size()),
@@ -363,6 +435,9 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& shape, const MObject& compone
     }
     if (oldValues != nullptr) {
         *oldValues = MDoubleArray(previous.data(), static_cast<unsigned int>(previous.size()));
+    }
+    if (before != nullptr) {
+        recordWeightEdit(host::nodeOf(object_), before);
     }
     host::skinWeightsChanged(*target.node);
     return MStatus::kSuccess;
@@ -399,12 +474,20 @@ MStatus MFnSkinCluster::setBlendWeights(const MDagPath& shape, const MObject& co
                                  MStatus::kInvalidParameter);
     }
     std::vector<double>& blend = *target.blendWeights;
+    std::vector<double> before;
+    const bool record = host::changeWanted(nullptr);
+    if (record) {
+        before = blend;
+    }
     for (unsigned int k = 0; k < values.length(); ++k) {
         const unsigned int vertex = target.vertices[k];
         if (vertex >= blend.size()) {
             blend.resize(vertex + 1, 0.0);
         }
         blend[vertex] = values[k];
+    }
+    if (record) {
+        recordBlendEdit(host::nodeOf(object_), std::move(before));
     }
     host::skinWeightsChanged(*target.node);
     return MStatus::kSuccess;

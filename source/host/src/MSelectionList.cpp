@@ -1,5 +1,7 @@
 #include <maya/MSelectionList.h>
 
+#include <maya/MFnDagNode.h>
+
 #include <host/Application.h>
 #include <host/Component.h>
 #include <host/MeshGeometry.h>
@@ -13,6 +15,25 @@
 #include <string>
 
 namespace {
+
+// A transform's components are those of its mesh shape; a deformed mesh's transform also holds the
+// intermediate input shape, which the host passes over.
+bool extendToVisibleMesh(MDagPath& path) {
+    if (path.hasFn(MFn::kMesh)) {
+        return true;
+    }
+    unsigned int count = 0;
+    path.numberOfShapesDirectlyBelow(count);
+    for (unsigned int i = 0; i < count; ++i) {
+        MDagPath shape = path;
+        if (shape.extendToShapeDirectlyBelow(i) && shape.hasFn(MFn::kMesh) &&
+            !MFnDagNode(shape).isIntermediateObject()) {
+            path = shape;
+            return true;
+        }
+    }
+    return false;
+}
 
 using Item = MSelectionList::Item;
 
@@ -204,10 +225,7 @@ MStatus MSelectionList::add(const MString& pattern, bool /*searchChildNamespaces
     if (dot == std::string::npos) {
         return addItem(std::move(item), kMergeNormal);
     }
-    if (!item.isDag || (!item.path.hasFn(MFn::kMesh) && !item.path.extendToShape())) {
-        return invalid(text, "components need a mesh");
-    }
-    if (!item.path.hasFn(MFn::kMesh)) {
+    if (!item.isDag || !extendToVisibleMesh(item.path)) {
         return invalid(text, "components need a mesh");
     }
     item.node = item.path.node();

@@ -8,6 +8,8 @@
 #include <host/Object.h>
 #include <host/Scene.h>
 
+#include <maya/MGlobal.h>
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -34,12 +36,13 @@ private:
     std::weak_ptr<Plugin> plugin_;
 };
 
+// Through MGlobal, so that a command's failure names its statement.
 void reportError(const std::string& text) {
-    Application::instance().addMessage(MessageKind::Error, text);
+    MGlobal::displayError(MString(text.c_str()));
 }
 
 void reportWarning(const std::string& text) {
-    Application::instance().addMessage(MessageKind::Warning, text);
+    MGlobal::displayWarning(MString(text.c_str()));
 }
 
 bool isRegularFile(const std::string& path) {

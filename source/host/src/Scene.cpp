@@ -20,7 +20,21 @@ Change::~Change() = default;
 
 namespace {
 StatementLog* activeLog = nullptr;
+// Every change applied, undone or redone in any scene (scene work happens on one thread).
+std::uint64_t editCounter = 0;
 } // namespace
+
+void noteSceneEdited() {
+    ++editCounter;
+}
+
+StatementLog::Pause::Pause() : paused_(activeLog) {
+    activeLog = nullptr;
+}
+
+StatementLog::Pause::~Pause() {
+    activeLog = paused_;
+}
 
 StatementLog* StatementLog::active() {
     return activeLog;
@@ -43,6 +57,7 @@ void StatementLog::revertTo(std::size_t mark) {
     while (events_.size() > mark) {
         const Entry entry = std::move(events_.back());
         events_.pop_back();
+        ++editCounter;
         if (entry.event == Event::Undone) {
             entry.change->redo();
         } else {
@@ -54,6 +69,7 @@ void StatementLog::revertTo(std::size_t mark) {
 namespace {
 
 void noteEvent(StatementLog::Event event, const std::shared_ptr<Change>& change) {
+    ++editCounter;
     if (activeLog != nullptr) {
         activeLog->note(event, change);
     }
@@ -115,6 +131,7 @@ bool changeWanted(const Journal* journal) {
 }
 
 void recordChange(Journal* journal, std::function<void()> undo, std::function<void()> redo) {
+    ++editCounter;
     if (!changeWanted(journal)) {
         return;
     }
@@ -155,9 +172,13 @@ void valueChanged(Node& node, const PlugPath& path) {
 
 // ---- scene ----
 
-Scene::Scene() {
+Scene::Scene() : changeBase_(editCounter) {
     world_ = std::make_shared<Node>(NodeRegistry::instance().find("world"), nullptr);
     world_->setName("world");
+}
+
+std::uint64_t Scene::changeCount() const {
+    return editCounter - changeBase_;
 }
 
 Scene::~Scene() {

@@ -642,18 +642,7 @@ TEST_F(SceneFilesTest, DamagedFilesFailWithWhereAndWhatAndLeaveTheSceneAsItWas) 
 
 // ---- the file command ----
 
-// The scene's change counter, where the scene has one.
-template <typename S> auto hasChangeCounter(const S& scene, int) -> decltype(scene.changeCount(), true) {
-    return true;
-}
-template <typename S> bool hasChangeCounter(const S&, long) {
-    return false;
-}
-
 TEST_F(SceneFilesTest, FileCommandRefusesToDropUnsavedChanges) {
-    if (!hasChangeCounter(app.scene(), 0)) {
-        GTEST_SKIP() << "the scene keeps no change counter yet";
-    }
     host::CommandEngine& engine = host::CommandEngine::instance();
     host::CommandResult result;
     ASSERT_TRUE(engine.execute("file -q -modified", &result));

@@ -386,3 +386,25 @@ TEST_F(SkinClusterTest, BentChainDeformsLikeLinearAndDualQuaternionSkinning) {
         EXPECT_TRUE(blended[v].isEquivalent(middle, 1e-4)) << "vertex " << v;
     }
 }
+
+TEST_F(SkinClusterTest, WeightEditsOfAFailedStatementAreReverted) {
+    bindCylinder();
+    const MDoubleArray original = allWeights();
+    MDoubleArray blendBefore;
+    ASSERT_TRUE(skin.getBlendWeights(shapePath, MObject(), blendBefore));
+
+    host::StatementLog log;
+    {
+        host::StatementLog::Recording recording(log);
+        MIntArray influences;
+        influences.append(2);
+        ASSERT_TRUE(skin.setWeights(shapePath, vertices({0, 5}), influences, MDoubleArray(2, 0.75), true));
+        ASSERT_TRUE(skin.setBlendWeights(shapePath, vertices({1}), MDoubleArray(1, 0.5)));
+    }
+    ASSERT_FALSE(allWeights() == original);
+    log.revert();
+    EXPECT_TRUE(allWeights() == original);
+    MDoubleArray blendAfter;
+    ASSERT_TRUE(skin.getBlendWeights(shapePath, MObject(), blendAfter));
+    EXPECT_TRUE(blendAfter == blendBefore);
+}

@@ -6,6 +6,7 @@
 #include <host/Node.h>
 #include <maya/MStatus.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,19 @@ public:
         bool installed_;
     };
 
+    // Stops recording for its lifetime (loading a file into a fresh scene: its changes are not the
+    // running statement's to revert, and a large file must not be copied into the log).
+    class HOSTAPI_EXPORT Pause {
+    public:
+        Pause();
+        ~Pause();
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+
+    private:
+        StatementLog* paused_;
+    };
+
     void note(Event event, const std::shared_ptr<Change>& change) { events_.push_back({event, change}); }
     std::size_t size() const { return events_.size(); }
     bool empty() const { return events_.empty(); }
@@ -85,6 +99,8 @@ private:
 HOSTAPI_EXPORT void recordChange(Journal* journal, std::function<void()> undo, std::function<void()> redo);
 // Whether recordChange would keep a change: callers skip gathering undo data otherwise.
 HOSTAPI_EXPORT bool changeWanted(const Journal* journal);
+// Counts an edit of scene data that records no change (Scene::changeCount).
+HOSTAPI_EXPORT void noteSceneEdited();
 
 class HOSTAPI_EXPORT Scene {
 public:
@@ -112,6 +128,10 @@ public:
                        const PlugPath& destinationPath, Journal* journal);
     // Sets a leaf plug (or a numeric compound from numeric data) and marks what it affects dirty.
     MStatus setValue(Node& node, const PlugPath& path, const Value& value, Journal* journal);
+
+    // Grows with every change applied, undone or redone while this scene exists: a scene whose count
+    // is unchanged since it was saved has not been modified.
+    std::uint64_t changeCount() const;
 
     Node* findNode(const std::string& name) const;
     const std::vector<std::shared_ptr<Node>>& nodes() const { return nodes_; }
@@ -142,6 +162,8 @@ private:
     std::shared_ptr<Node> world_;
     // Nodes being deleted: their connections go first, which must not delete them a second time.
     std::vector<Node*> deleting_;
+    // The edit counter's value when the scene was made.
+    std::uint64_t changeBase_ = 0;
 };
 
 } // namespace host

@@ -11,6 +11,7 @@
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
 
+#include <cstdint>
 #include <string>
 
 namespace host {
@@ -60,7 +61,7 @@ private:
     std::string sceneName_;
     SceneFileForm form_ = SceneFileForm::Ascii;
     const void* scene_ = nullptr;
-    unsigned long long changeCount_ = 0;
+    std::uint64_t changeCount_ = 0;
 };
 
 } // namespace host

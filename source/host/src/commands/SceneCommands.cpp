@@ -96,37 +96,9 @@ bool splitIndexedName(const std::string& part, std::string& name, unsigned int& 
     return true;
 }
 
-// The attribute of that name, or else one whose name differs only in letter case: the built-in
-// transform's tuple children are short-named "tX" where the host says "tx", and both must work.
+// The attribute of that name (long or short) among the node's attributes or the parent's children.
 const Attribute* findAttributeNamed(const Node& node, const Attribute* parent, const std::string& name) {
-    const Attribute* found = parent == nullptr ? node.findAttribute(name) : parent->findChild(name);
-    if (found != nullptr) {
-        return found;
-    }
-    const auto sameIgnoringCase = [&](const std::string& candidate) {
-        return candidate.size() == name.size() &&
-               std::equal(candidate.begin(), candidate.end(), name.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) ==
-                          std::tolower(static_cast<unsigned char>(b));
-               });
-    };
-    const auto matches = [&](const Attribute& attribute) {
-        return sameIgnoringCase(attribute.shortName) || sameIgnoringCase(attribute.longName);
-    };
-    if (parent != nullptr) {
-        for (const auto& child : parent->children) {
-            if (matches(*child)) {
-                return child.get();
-            }
-        }
-        return nullptr;
-    }
-    for (const auto& attribute : node.type().attributes()) {
-        if (matches(*attribute)) {
-            return attribute.get();
-        }
-    }
-    return nullptr;
+    return parent == nullptr ? node.findAttribute(name) : parent->findChild(name);
 }
 
 } // namespace

@@ -22,16 +22,6 @@ namespace host {
 
 namespace {
 
-// The scene's change counter where the scene keeps one (0 otherwise: then only a new scene object
-// counts as a change).
-template <typename S>
-auto changeCountOf(const S& scene, int) -> decltype(static_cast<unsigned long long>(scene.changeCount())) {
-    return static_cast<unsigned long long>(scene.changeCount());
-}
-template <typename S> unsigned long long changeCountOf(const S&, long) {
-    return 0;
-}
-
 std::string fileNameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -149,39 +139,44 @@ MStatus saveScene(const std::string& path, SceneFileForm form) {
     return MStatus::kSuccess;
 }
 
+// The running statement's recorded changes refer to the scene being replaced: once it is gone they
+// can be neither reverted nor kept, so a statement that opens a file cannot take back what it did
+// before the open (the host's file command cannot be undone either).
+static void forgetStatementChanges() {
+    if (StatementLog* log = StatementLog::active()) {
+        log->clear();
+    }
+}
+
 MStatus openScene(const std::string& path) {
     std::string contents;
     if (!readFile(path, contents)) {
         return failWith("Cannot open " + path + ": the file cannot be read");
     }
     Application& application = Application::instance();
-    // Changes made while loading go into the statement log of the running command like any others;
-    // they refer to the scene being loaded and must not outlive it in the log when it is dropped.
-    StatementLog* log = StatementLog::active();
-    const std::size_t mark = log != nullptr ? log->size() : 0;
-
     std::unique_ptr<Scene> previous = application.replaceScene(std::make_unique<Scene>());
     std::string error;
     bool loaded = false;
-    try {
-        files::SceneBuilder builder(application.scene(), contents.size());
-        const bool binary = files::looksBinary(contents) || sceneFileFormOf(path) == SceneFileForm::Binary;
-        loaded =
-            binary ? files::readBinary(contents, builder, error) : files::readAscii(contents, builder, error);
-    } catch (const std::exception& e) {
-        error = std::string("unexpected failure: ") + e.what();
+    {
+        // The fresh scene is dropped whole when the file is bad, so what loading does is not the
+        // running statement's to record (and a large file must not be copied into its log).
+        StatementLog::Pause notRecorded;
+        try {
+            files::SceneBuilder builder(application.scene(), contents.size());
+            const bool binary =
+                files::looksBinary(contents) || sceneFileFormOf(path) == SceneFileForm::Binary;
+            loaded = binary ? files::readBinary(contents, builder, error)
+                            : files::readAscii(contents, builder, error);
+        } catch (const std::exception& e) {
+            error = std::string("unexpected failure: ") + e.what();
+        }
     }
     if (!loaded) {
-        if (log != nullptr) {
-            log->revertTo(mark);
-        }
         std::unique_ptr<Scene> failed = application.replaceScene(std::move(previous));
         failed.reset();
         return failWith("Cannot open " + path + ": " + error);
     }
-    if (log != nullptr && mark == 0) {
-        log->clear();
-    }
+    forgetStatementChanges();
     forgetPreviousScene();
     previous.reset();
     fireEvent("SceneOpened");
@@ -191,6 +186,7 @@ MStatus openScene(const std::string& path) {
 MStatus newScene() {
     Application& application = Application::instance();
     std::unique_ptr<Scene> previous = application.replaceScene(std::make_unique<Scene>());
+    forgetStatementChanges();
     forgetPreviousScene();
     previous.reset();
     fireEvent("NewSceneOpened");
@@ -207,9 +203,9 @@ SceneFileState& SceneFileState::instance() {
 bool SceneFileState::modified() const {
     const Scene& scene = Application::instance().scene();
     if (scene_ == nullptr) {
-        return changeCountOf(scene, 0) != 0; // never opened, saved or reset: changed since it was made
+        return scene.changeCount() != 0; // never opened, saved or reset: changed since it was made
     }
-    return &scene != scene_ || changeCountOf(scene, 0) != changeCount_;
+    return &scene != scene_ || scene.changeCount() != changeCount_;
 }
 
 void SceneFileState::reset() {
@@ -221,7 +217,7 @@ void SceneFileState::reset() {
 void SceneFileState::markUnmodified() {
     const Scene& scene = Application::instance().scene();
     scene_ = &scene;
-    changeCount_ = changeCountOf(scene, 0);
+    changeCount_ = scene.changeCount();
 }
 
 } // namespace host

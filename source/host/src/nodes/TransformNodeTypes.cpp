@@ -75,9 +75,19 @@ private:
     bool isJoint() const { return thisMObject().hasFn(MFn::kJoint); }
 };
 
+// A double3 with the host's child names: translateX / tx, rotateY / ry, ...
 MObject addTriple(const char* longName, const char* shortName, double defaultValue) {
     MFnNumericAttribute fn;
-    const MObject attribute = fn.create(longName, shortName, MFnNumericData::k3Double, defaultValue);
+    MObject children[3];
+    const char* const axes[] = {"X", "Y", "Z"};
+    const char* const lowerAxes[] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i) {
+        children[i] =
+            fn.create((std::string(longName) + axes[i]).c_str(),
+                      (std::string(shortName) + lowerAxes[i]).c_str(), MFnNumericData::kDouble, defaultValue);
+        fn.setKeyable(true);
+    }
+    const MObject attribute = fn.create(longName, shortName, children[0], children[1], children[2]);
     fn.setKeyable(true);
     MPxNode::addAttribute(attribute);
     return attribute;
