@@ -615,6 +615,9 @@ TEST_F(SceneFilesTest, DamagedFilesFailWithWhereAndWhatAndLeaveTheSceneAsItWas) 
         {"unknownParent.ma", ascii + "createNode joint -n \"j\" -p \"nowhere\";\n",
          "unknown parent 'nowhere'"},
         {"plugin.ma", "requires \"noSuchPlugin\" \"1.0\";\n" + ascii, "'noSuchPlugin' cannot be loaded"},
+        // A file names plug-ins; it cannot make the host load a module from a path of its choosing.
+        {"pluginPath.ma", "requires \"/tmp/module\" \"1.0\";\n" + ascii, "is not a plug-in name"},
+        {"pluginRelative.ma", "requires \"../module\" \"1.0\";\n" + ascii, "is not a plug-in name"},
         {"statement.ma", ascii + "delete \"body\";\n", "unexpected statement 'delete'"},
     };
     for (const std::size_t cut : {std::size_t(3), std::size_t(8), std::size_t(13), firstNode + 10,

@@ -5,6 +5,8 @@
 #include <host/SkinClusterNode.h>
 #include <host/ValueText.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -138,6 +140,16 @@ bool parsePlugText(const NodeType& type, const std::string& text, PlugRun& run, 
 bool SceneBuilder::require(const std::string& plugin, const std::string&, std::string& error) {
     if (plugin == "maya" || plugin.empty()) {
         return true;
+    }
+    // A scene names the plug-ins it needs; they load from the plug-in path only. A file must not be
+    // able to make the host load a module from a place of its choosing.
+    const bool isName =
+        plugin[0] != '.' && std::all_of(plugin.begin(), plugin.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+        });
+    if (!isName) {
+        error = "the required plug-in '" + plugin + "' is not a plug-in name";
+        return false;
     }
     const MStatus status = PluginManager::instance().load(plugin);
     if (!status) {
