@@ -1,78 +1,204 @@
-// Placeholder definitions; replaced by the manager implementation.
 #include "core/SkinLayerManager.h"
 
+#include "core/StatusException.h"
+#include "core/utils.h"
+
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnGeometryFilter.h>
+#include <maya/MFnMesh.h>
+#include <maya/MObjectArray.h>
+#include <maya/MPlug.h>
 #include <maya/MSelectionList.h>
 
-#include <stdexcept>
-
-namespace {
-[[noreturn]] void notBuilt() {
-    throw std::logic_error("not built yet");
-}
-} // namespace
+#include <algorithm>
 
 SkinLayerManager::ManagerLookup SkinLayerManager::managerLookup = nullptr;
 
-SkinLayerManager::SkinLayerManager() : flattener(*this), suspendState(*this), mirrorConfiguration(*this) {}
+SkinLayerManager::SkinLayerManager() : flattener(*this), suspendState(*this), mirrorConfiguration(*this) {
+    rootLayer = createLayer(0);
+    rootLayer->name = "<root>";
+}
+
 SkinLayerManager::~SkinLayerManager() = default;
-SkinLayer* SkinLayerManager::createLayer(int) {
-    notBuilt();
+
+// ---- layers ----
+
+SkinLayer* SkinLayerManager::createLayer(int id) {
+    nextLayerId = std::max(nextLayerId, id);
+    const int newId = nextLayerId++;
+    auto layer = std::make_unique<SkinLayer>(newId, *this);
+    layer->setMeshVertCount(meshVertCount);
+    SkinLayer* created = layer.get();
+    layers[static_cast<unsigned int>(newId)] = std::move(layer);
+    return created;
 }
-void SkinLayerManager::addLayer(std::unique_ptr<SkinLayer>) {
-    notBuilt();
+
+void SkinLayerManager::addLayer(std::unique_ptr<SkinLayer> layer) {
+    if (layer == nullptr) {
+        return;
+    }
+    const int id = layer->getId();
+    VLM_ASSERT(layers.count(static_cast<unsigned int>(id)) == 0);
+    // Later layers must not take the id of the one put back.
+    nextLayerId = std::max(nextLayerId, id + 1);
+    layers[static_cast<unsigned int>(id)] = std::move(layer);
 }
-std::unique_ptr<SkinLayer> SkinLayerManager::removeLayer(int) {
-    notBuilt();
+
+std::unique_ptr<SkinLayer> SkinLayerManager::removeLayer(int id) {
+    // The root holds the flattened result and every tree hangs from it: it is never taken out.
+    if (id < 0 || id == rootLayer->getId()) {
+        return nullptr;
+    }
+    const auto found = layers.find(static_cast<unsigned int>(id));
+    if (found == layers.end()) {
+        return nullptr;
+    }
+    std::unique_ptr<SkinLayer> removed = std::move(found->second);
+    layers.erase(found);
+    // An attached layer would leave its parent pointing at a layer the caller may destroy.
+    VLM_ASSERT(removed->getParent() == nullptr);
+    return removed;
 }
-SkinLayer* SkinLayerManager::getLayerByID(int) const {
-    notBuilt();
+
+SkinLayer* SkinLayerManager::getLayerByID(int id) const {
+    if (id < 0) {
+        return nullptr;
+    }
+    const auto found = layers.find(static_cast<unsigned int>(id));
+    return found == layers.end() ? nullptr : found->second.get();
 }
-void SkinLayerManager::setCurrentLayer(SkinLayer*) {
-    notBuilt();
+
+void SkinLayerManager::setCurrentLayer(SkinLayer* layer) {
+    FlushUpdates flush(*this);
+    VLM_ASSERT(layer == __null || layer->hasParent(rootLayer));
+    currentLayer = layer;
+    display.markAll(meshVertCount);
 }
+
 void SkinLayerManager::findDefaultCurrentLayer() {
-    notBuilt();
+    if (currentLayer == nullptr && !rootLayer->getChildren().empty()) {
+        setCurrentLayer(rootLayer->getChildren().front());
+    }
 }
-void SkinLayerManager::setMeshVertCount(unsigned int) {
-    notBuilt();
+
+void SkinLayerManager::setMeshVertCount(unsigned int count) {
+    VLM_ASSERT(meshVertCount == 0 || meshVertCount == count);
+    meshVertCount = count;
+    for (auto& entry : layers) {
+        entry.second->setMeshVertCount(count);
+    }
 }
-void SkinLayerManager::setSkinCluster(const MObject&) {
-    notBuilt();
+
+// ---- host objects ----
+
+void SkinLayerManager::setSkinCluster(const MObject& skinCluster) {
+    this->skinCluster = skinCluster;
+    MStatus status;
+    MFnGeometryFilter filter(skinCluster, &status);
+    CHECK_STATUS("could not read skin cluster for SkinLayerManager::setSkinCluster", status);
+    MObjectArray inputs;
+    CHECK_STATUS("could not read input geometry for SkinLayerManager::setSkinCluster",
+                 filter.getInputGeometry(inputs));
+    if (inputs.length() > 0) {
+        setInputMesh(inputs[0]);
+    }
+    flattener.detectWriteMode();
 }
-void SkinLayerManager::setInputMesh(const MObject&) {
-    notBuilt();
+
+void SkinLayerManager::setInputMesh(const MObject& mesh) {
+    inputMesh = mesh;
+    MStatus status;
+    MFnMesh fnMesh(mesh, &status);
+    CHECK_STATUS("could not read mesh for SkinLayerManager::setInputMesh", status);
+    const int vertexCount = fnMesh.numVertices(&status);
+    CHECK_STATUS("could not read mesh for SkinLayerManager::setInputMesh", status);
+    setMeshVertCount(static_cast<unsigned int>(vertexCount));
+    // The input mesh holds the bind pose, so the association weights do not change as joints move.
+    neighbourInfo.initialize(mesh);
 }
-void SkinLayerManager::setTargetMesh(const MObject&) {
-    notBuilt();
+
+void SkinLayerManager::setTargetMesh(const MObject& mesh) {
+    targetMesh = mesh;
 }
-MStatus SkinLayerManager::getOutputMeshPath(MDagPath&) const {
-    notBuilt();
+
+MStatus SkinLayerManager::getOutputMeshPath(MDagPath& path) const {
+    return MDagPath::getAPathTo(targetMesh, path);
 }
-MStatus SkinLayerManager::getOutputMeshTransform(MMatrix&) const {
-    notBuilt();
+
+MStatus SkinLayerManager::getOutputMeshTransform(MMatrix& matrix) const {
+    MDagPath path;
+    MStatus status = getOutputMeshPath(path);
+    if (!status) {
+        return status;
+    }
+    matrix = path.inclusiveMatrix(&status);
+    return status;
 }
+
 bool SkinLayerManager::isDqBlendMode() const {
-    notBuilt();
+    if (!hasSkinCluster()) {
+        return false;
+    }
+    MStatus status;
+    const MPlug plug = MFnDependencyNode(skinCluster).findPlug("skinningMethod", true, &status);
+    return status && plug.asInt() == 2;
 }
-void SkinLayerManager::setInfluenceLimitPerVert(unsigned int) {
-    notBuilt();
+
+// ---- filters ----
+
+void SkinLayerManager::setInfluenceLimitPerVert(unsigned int limit) {
+    influenceLimitPerVert = limit;
+    rootLayer->wholeLayerChanged(VertexRange::CHANGE_TYPE_WEIGHTS);
 }
-void SkinLayerManager::setPruneWeightsFilterThreshold(float) {
-    notBuilt();
+
+void SkinLayerManager::setPruneWeightsFilterThreshold(float threshold) {
+    pruneWeightsFilterThreshold = threshold;
+    rootLayer->wholeLayerChanged(VertexRange::CHANGE_TYPE_WEIGHTS);
 }
-void SkinLayerManager::setMirrorInfluenceAssociations(const MIntArray&) {
-    notBuilt();
+
+// ---- mirror hooks ----
+
+void SkinLayerManager::setMirrorInfluenceAssociations(const MIntArray& pairs) {
+    mirrorInfluenceAssociations.clear();
+    const unsigned int length = pairs.length();
+    for (unsigned int i = 0; i + 1 < length; i += 2) {
+        mirrorInfluenceAssociations[static_cast<unsigned int>(pairs[i])] =
+            static_cast<unsigned int>(pairs[i + 1]);
+    }
 }
+
 void SkinLayerManager::mirrorConfigurationChanged() {
-    notBuilt();
+    for (auto& entry : layers) {
+        entry.second->getEffects().otherInputsToMirrorChanged();
+    }
 }
-SkinLayerManager* SkinLayerManager::findManager(const MObject&) {
-    notBuilt();
+
+// ---- finding managers ----
+
+SkinLayerManager* SkinLayerManager::findManager(const MObject& object) {
+    const MObject skinClusterOfObject = Utils::findSkinCluster(object);
+    if (skinClusterOfObject.isNull() || managerLookup == nullptr) {
+        return nullptr;
+    }
+    return managerLookup(skinClusterOfObject);
 }
-SkinLayerManager* SkinLayerManager::findManager(const MSelectionList&) {
-    notBuilt();
+
+SkinLayerManager* SkinLayerManager::findManager(const MSelectionList& selection) {
+    if (selection.length() == 0) {
+        return nullptr;
+    }
+    MObject object;
+    if (!selection.getDependNode(0, object)) {
+        return nullptr;
+    }
+    return findManager(object);
 }
-void SkinLayerManager::findManagers(const MSelectionList&, unsigned int,
-                                    const std::function<void(SkinLayerManager*)>&) {
-    notBuilt();
+
+void SkinLayerManager::findManagers(const MSelectionList& selection, unsigned int maxCount,
+                                    const std::function<void(SkinLayerManager*)>& callback) {
+    const unsigned int count = std::min(selection.length(), maxCount);
+    for (unsigned int i = 0; i < count; i++) {
+        MObject object;
+        callback(selection.getDependNode(i, object) ? findManager(object) : nullptr);
+    }
 }

@@ -1,77 +1,449 @@
-// Placeholder definitions; replaced by the flattener implementation.
 #include "core/flattener.h"
 
+#include "core/SkinClusterInfo.h"
 #include "core/SkinLayerManager.h"
+#include "core/normalization.h"
+#include "core/threading2.h"
+#include "core/weightsLimit.h"
 
-#include <stdexcept>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MGlobal.h>
+#include <maya/MPlug.h>
 
-namespace {
-[[noreturn]] void notBuilt() {
-    throw std::logic_error("not built yet");
-}
-} // namespace
+#include <algorithm>
+#include <exception>
+#include <vector>
 
 EffectsUpdater effectsUpdater = nullptr;
 
-void Flattener::wholeLayerChanged(SkinLayer&, unsigned int) {
-    notBuilt();
+namespace {
+
+constexpr unsigned int CHANGE_TYPE_INFLUENCES =
+    VertexRange::CHANGE_TYPE_WEIGHTS | VertexRange::CHANGE_TYPE_MASK;
+
+// Below this many changed vertices (a brush stamp on a small area) the pass stays on the calling thread:
+// handing work to the pool would cost more than it saves.
+constexpr unsigned int MIN_VERTICES_FOR_PARALLEL_PASS = 16;
+
+// Vertices mixed together by one task before it moves on (see applyChangesInRange_parallel).
+constexpr unsigned int VERTICES_PER_BLOCK = 256;
+
+// Drops vertices that lie beyond the mesh, so that no task indexes past a layer's rows.
+void clipToVertexCount(VertexRange& range, unsigned int vertexCount) {
+    if (!range.isIndexed()) {
+        if (range.changedTo > vertexCount) {
+            range.changedTo = vertexCount;
+            if (range.changedFrom >= range.changedTo) {
+                const unsigned int changeType = range.changeType;
+                range.reset();
+                range.changeType = changeType;
+            }
+        }
+        return;
+    }
+    if (range.sortedValues.empty() || range.sortedValues.back() < vertexCount) {
+        return;
+    }
+    for (auto it = range.vertices.begin(); it != range.vertices.end();) {
+        it = *it >= vertexCount ? range.vertices.erase(it) : std::next(it);
+    }
+    range.sortedValuesCacheValid = false;
+    range.rebuildSortedCache();
 }
-void Flattener::vertexRangeChanged(SkinLayer&, const VertexRange&) {
-    notBuilt();
+
+} // namespace
+
+// ---- change reporting ----
+
+void Flattener::wholeLayerChanged(SkinLayer& layer, unsigned int changeType) {
+    changedRange.setToAllVerts(manager.getMeshVertCount());
+    changedRange.changeType |= changeType;
+    setLayerDirty(layer);
 }
+
+void Flattener::vertexRangeChanged(SkinLayer& layer, const VertexRange& range) {
+    changedRange.extendWith(range);
+    setLayerDirty(layer);
+}
+
+// ---- one pass ----
+
 void Flattener::applyChanges() {
-    notBuilt();
+    if (changedRange.empty()) {
+        return;
+    }
+    SkinLayer& root = *manager.getRootLayer();
+
+    updateEffects_recursive(root, changedRange);
+    changedRange.rebuildSortedCache();
+    clipToVertexCount(changedRange, manager.getMeshVertCount());
+    if (changedRange.empty()) {
+        cleanDirtyFlag(manager, root);
+        changedRange.reset();
+        return;
+    }
+
+    const bool influencesChanged = changedRange.isChangeType(CHANGE_TYPE_INFLUENCES);
+    const bool dqChanged = changedRange.isChangeType(VertexRange::CHANGE_TYPE_DQ);
+    InfluenceWeightsMap& rootWeights = root.getOutputMap();
+    const bool rootWasEmpty = !rootWeights.isInitialized();
+
+    if (rootWasEmpty) {
+        getAllSkinClusterInfluences(influencesToWrite, manager.getSkinCluster());
+    } else if (influencesChanged) {
+        // Influences non-zero before mixing are written too, so that weights dropping to zero reach the
+        // skin cluster.
+        influencesToWrite.clear();
+        collectNonZeroInfluences(influencesToWrite, changedRange, rootWeights);
+    }
+
+    if (dqChanged) {
+        root.dqWeights.resize(manager.getMeshVertCount(), 0);
+        Weight* dq = root.dqWeights.getWeights();
+        changedRange.forEach([dq](unsigned int v) { dq[v] = 0; });
+    }
+
+    initializeMemoryBeforeDirtyHierarchyMixing(manager, root);
+
+    ApplyChangesTask task{&manager};
+    if (changedRange.size() >= MIN_VERTICES_FOR_PARALLEL_PASS) {
+        ParallelVertexRange2::run(applyChangesInRange_parallel, changedRange, task);
+    } else {
+        ParallelVertexRange2::run_sync(applyChangesInRange_parallel, changedRange, task);
+    }
+
+    cleanDirtyFlag(manager, root);
+
+    if (manager.hasSkinCluster()) {
+        if (influencesChanged) {
+            if (!rootWasEmpty) {
+                collectNonZeroInfluences(influencesToWrite, changedRange, rootWeights);
+            }
+            writeWeightsToSkinCluster(writeViaPlugs, influencesToWrite, weightsBuffer, manager, changedRange,
+                                      rootWeights);
+        }
+        if (dqChanged) {
+            writeDqWeightsToSkinCluster(manager, changedRange, root.dqWeights);
+        }
+    }
+
+    manager.getDisplay().markRange(changedRange);
+    changedRange.reset();
 }
+
 void Flattener::detectWriteMode() {
-    notBuilt();
+    SkinClusterInfo info(manager.getSkinCluster());
+    std::vector<SkinClusterInfo::Influence> influences;
+    info.listInfluences(influences);
+    // The function-set writer addresses influences by DAG path; without one only plugs can reach it.
+    writeViaPlugs =
+        std::any_of(influences.begin(), influences.end(),
+                    [](const SkinClusterInfo::Influence& influence) { return !influence.path.isValid(); });
 }
+
+// ---- change scopes ----
+
 void FlattenerSuspendState::addRef() {
-    notBuilt();
+    refCount++;
 }
+
 bool FlattenerSuspendState::removeRef() {
-    notBuilt();
+    // Scripts may resume updates they never suspended; the count must stay at 0 and nothing flattens.
+    if (refCount == 0) {
+        return false;
+    }
+    refCount--;
+    if (refCount == 0) {
+        manager.getFlattener().applyChanges();
+        manager.getDisplay().refreshScreen();
+    }
+    return true;
 }
+
 FlushUpdates::FlushUpdates(SkinLayerManager& manager) : manager(manager) {
-    notBuilt();
+    manager.getSuspendState().addRef();
 }
-FlushUpdates::~FlushUpdates() = default;
-void setLayerDirty(SkinLayer&) {
-    notBuilt();
+
+FlushUpdates::~FlushUpdates() {
+    // A destructor must not throw; a failed pass keeps its changed range and is retried by the next one.
+    try {
+        manager.getSuspendState().removeRef();
+    } catch (const std::exception& error) {
+        MGlobal::displayError(MString("Velmora: could not update the skin cluster: ") + error.what());
+    }
 }
-void cleanDirtyFlag(SkinLayerManager&, SkinLayer&) {
-    notBuilt();
+
+// ---- dirty flags and effects ----
+
+void setLayerDirty(SkinLayer& layer) {
+    for (SkinLayer* current = &layer; current != nullptr && !current->dirty; current = current->getParent()) {
+        current->dirty = true;
+    }
 }
-void updateEffects_recursive(SkinLayer&, VertexRange&) {
-    notBuilt();
+
+void cleanDirtyFlag(SkinLayerManager& manager, SkinLayer& layer) {
+    if (!layer.dirty) {
+        return;
+    }
+    layer.dirty = false;
+    for (SkinLayer* child : layer.getChildren()) {
+        cleanDirtyFlag(manager, *child);
+    }
 }
-void initializeMemoryBeforeDirtyHierarchyMixing(SkinLayerManager&, SkinLayer&) {
-    notBuilt();
+
+void updateEffects_recursive(SkinLayer& layer, VertexRange& range) {
+    for (SkinLayer* child : layer.getChildren()) {
+        updateEffects_recursive(*child, range);
+    }
+    if (layer.dirty && effectsUpdater != nullptr) {
+        effectsUpdater(layer, range);
+    }
 }
-void ensureParentHasAllInfluences(InfluenceWeightsMap&) {
-    notBuilt();
+
+// ---- preparation (main thread) ----
+
+void initializeMemoryBeforeDirtyHierarchyMixing(SkinLayerManager& manager, SkinLayer& layer) {
+    if (layer.getChildren().empty()) {
+        return;
+    }
+    VLM_ASSERT(layer.influenceWeightList.getNumVerts() == manager.getMeshVertCount());
+    for (SkinLayer* child : layer.getChildren()) {
+        initializeMemoryBeforeDirtyHierarchyMixing(manager, *child);
+        ensureParentHasAllInfluences(child->getSourceWeights());
+    }
+    for (SkinLayer* child : layer.getChildren()) {
+        InfluenceWeightsMap& childWeights = child->getSourceWeights();
+        if (child->isEnabled() && childWeights.getNumVerts() != 0) {
+            childWeights.initializeParentMapping();
+            VLM_ASSERT(childWeights.isParentMapValid());
+        }
+    }
 }
-void mixDirtyHierarchy(SkinLayerManager&, SkinLayer&, const VertexSubrange&) {
-    notBuilt();
+
+void ensureParentHasAllInfluences(InfluenceWeightsMap& map) {
+    VLM_ASSERT(map.getParentMap() != nullptr);
+    InfluenceWeightsMap& parent = *map.getParentMap();
+    const unsigned int childInfluences = map.getNumMappedInfluences();
+    if (childInfluences == 0) {
+        return;
+    }
+    // One reallocation for all the columns instead of one per added influence.
+    if (parent.getNumInfluences() < childInfluences) {
+        parent.reserveInfluenceMappingMemory(childInfluences, true);
+    }
+    for (unsigned int logical : map.getPhysicalToLogicalMapping()) {
+        parent.addInfluenceMapping(logical);
+    }
 }
-void addLayerWeightsToParent(float, const InfluenceWeightsMap&, InfluenceWeightsMap&, unsigned int) {
-    notBuilt();
+
+// ---- mixing (worker threads, one slice each) ----
+
+void resetWeights(InfluenceWeightsMap& map, const VertexSubrange& subrange) {
+    if (!map.isInitialized()) {
+        return;
+    }
+    const unsigned int stride = map.getNumInfluences();
+    subrange.forEach([&map, stride](unsigned int v) {
+        Weight* row = map.getVertWeights(v);
+        std::fill(row, row + stride, 0.0f);
+    });
 }
-void resetWeights(InfluenceWeightsMap&, const VertexSubrange&) {
-    notBuilt();
+
+void resetWeights(SkinLayerWeightList& list, const VertexSubrange& subrange) {
+    if (!list.isInitialized()) {
+        return;
+    }
+    Weight* weights = list.getWeights();
+    subrange.forEach([weights](unsigned int v) { weights[v] = 0; });
 }
-void resetWeights(SkinLayerWeightList&, const VertexSubrange&) {
-    notBuilt();
+
+void addLayerWeightsToParent(float opacity, const InfluenceWeightsMap& selfWeights,
+                             InfluenceWeightsMap& parentWeights, unsigned int verticeID) {
+    VLM_ASSERT(selfWeights.getPhysicalToLogicalMapping().size() > 0);
+    VLM_ASSERT(selfWeights.isParentMapValid());
+
+    const Weight* row = selfWeights.getVertWeights(verticeID);
+    const float weightSum = calcWeightSum(row, selfWeights.getNumInfluences());
+    VLM_ASSERT(isNormalized(weightSum));
+    Weight* parentRow = parentWeights.getVertWeights(verticeID);
+    const unsigned int parentStride = parentWeights.getNumInfluences();
+    const float parentWeightSum = calcWeightSum(parentRow, parentStride);
+    VLM_ASSERT(isNormalized(parentWeightSum));
+
+    const unsigned int columns = selfWeights.getNumMappedInfluences();
+    auto forEachParentInfluence = [&](auto visit) {
+        for (unsigned int physical = 0; physical < columns; physical++) {
+            Weight* parentInfluence = selfWeights.getParentInfluence(physical, verticeID);
+            VLM_ASSERT(parentInfluence >= parentWeights.getVertWeights(verticeID));
+            VLM_ASSERT(parentInfluence <
+                       parentWeights.getVertWeightsEnd(parentWeights.getVertWeights(verticeID)));
+            visit(*parentInfluence, row[physical]);
+        }
+    };
+
+    if (!(parentWeightSum > SMALL_NUMBER_LAMBDA)) {
+        forEachParentInfluence([opacity](Weight& parent, Weight child) { parent = child * opacity; });
+        return;
+    }
+    // Rounding can put weightSum x opacity a hair above 1; the layers below are then fully covered, and
+    // never turned negative.
+    const float scale = std::max(0.0f, (1.0f - weightSum * opacity) / parentWeightSum);
+    if (scale < 1.0f) {
+        for (unsigned int i = 0; i < parentStride; i++) {
+            parentRow[i] *= scale;
+        }
+    }
+    forEachParentInfluence([opacity](Weight& parent, Weight child) { parent += child * opacity; });
 }
-void applyPreSkinClusterFilters(SkinLayerManager&, SkinLayer&, const VertexSubrange&) {
-    notBuilt();
+
+void mixDirtyHierarchy(SkinLayerManager& manager, SkinLayer& layer, const VertexSubrange& subrange) {
+    if (!layer.dirty || layer.getChildren().empty()) {
+        return;
+    }
+    InfluenceWeightsMap& selfWeights = layer.getOutputMap();
+    VLM_ASSERT(selfWeights.getNumVerts() != 0);
+
+    const bool influencesChanged = subrange.isChangeType(CHANGE_TYPE_INFLUENCES);
+    if (influencesChanged) {
+        resetWeights(selfWeights, subrange);
+    }
+
+    for (SkinLayer* child : layer.getChildren()) {
+        if (!child->isEnabled()) {
+            continue;
+        }
+        mixDirtyHierarchy(manager, *child, subrange);
+
+        const InfluenceWeightsMap& childWeights = child->getSourceWeights();
+        if (influencesChanged && childWeights.getNumMappedInfluences() > 0 &&
+            childWeights.getNumVerts() != 0) {
+            VLM_ASSERT(childWeights.isParentMapValid());
+            subrange.forEach([&](unsigned int v) {
+                // Opacity is not range-checked where it is set: an opacity above 1 (or a mask entry above
+                // 1) would push the row sum past 1 and break every later mix of this row.
+                const float opacity = std::min(1.0f, std::max(0.0f, child->getVertexOpacity(v)));
+                addLayerWeightsToParent(opacity, childWeights, selfWeights, v);
+            });
+        }
+    }
+
+    if (selfWeights.isInitialized()) {
+        subrange.forEach(
+            [&selfWeights](unsigned int v) { Normalization::capWeightsToMaxValue(selfWeights, v, 1.0f); });
+    }
 }
-void applyChangesInRange_parallel(const VertexSubrange&, ApplyChangesTask&) {
-    notBuilt();
+
+namespace {
+
+// Dual-quaternion weights go straight from the leaves to the root, weighted by each leaf's opacity and
+// effective mask, without over-blending. Every enabled leaf is visited, clean groups included: the pass
+// cleared the root's entries of the changed vertices, so a leaf skipped here would lose its share.
+void addLeafDqWeightsToRoot(SkinLayer& root, const SkinLayer& layer, const VertexSubrange& subrange) {
+    Weight* rootDq = root.dqWeights.getWeights();
+    for (const SkinLayer* child : layer.getChildren()) {
+        if (!child->isEnabled()) {
+            continue;
+        }
+        if (!child->getChildren().empty()) {
+            addLeafDqWeightsToRoot(root, *child, subrange);
+            continue;
+        }
+        if (child->dqWeights.isInitialized()) {
+            const Weight* childDq = child->dqWeights.getWeights();
+            subrange.forEach([&](unsigned int v) { rootDq[v] += child->getVertexOpacity(v) * childDq[v]; });
+        }
+    }
 }
-void collectNonZeroInfluences(std::unordered_set<unsigned int>&, const VertexRange&,
-                              const InfluenceWeightsMap&) {
-    notBuilt();
+
+} // namespace
+
+void applyPreSkinClusterFilters(SkinLayerManager& manager, SkinLayer& layer, const VertexSubrange& subrange) {
+    InfluenceWeightsMap& weights = layer.getOutputMap();
+    if (!weights.isInitialized()) {
+        return;
+    }
+    const unsigned int limit = manager.getInfluenceLimitPerVert();
+    if (limit != 0) {
+        WeightsLimit::Limiter limiter;
+        limiter.prepare(weights.getNumMappedInfluences());
+        subrange.forEach([&](unsigned int v) { limiter.applyLimit(weights.getVertWeights(v), limit); });
+    }
+    const float threshold = manager.getPruneWeightsFilterThreshold();
+    if (threshold > 0) {
+        subrange.forEach([&weights, threshold](unsigned int v) { weights.pruneWeights(v, threshold); });
+    }
 }
-void getAllSkinClusterInfluences(std::unordered_set<unsigned int>&, const MObject&) {
-    notBuilt();
+
+void applyChangesInRange_parallel(const VertexSubrange& subrange, ApplyChangesTask& task) {
+    SkinLayerManager& manager = *task.manager;
+    SkinLayer& root = *manager.getRootLayer();
+    InfluenceWeightsMap& rootWeights = root.getOutputMap();
+    const bool influencesChanged = subrange.isChangeType(CHANGE_TYPE_INFLUENCES);
+    const bool dqChanged = subrange.isChangeType(VertexRange::CHANGE_TYPE_DQ);
+    // Every step revisits the rows of its vertices once per layer; in blocks of a few hundred vertices
+    // those rows are still in the cache when the next layer, the filters and the cap come to them.
+    const unsigned int end = subrange.offset + subrange.count;
+    for (unsigned int offset = subrange.offset; offset < end; offset += VERTICES_PER_BLOCK) {
+        const VertexSubrange block{subrange.range, offset, std::min(VERTICES_PER_BLOCK, end - offset)};
+        mixDirtyHierarchy(manager, root, block);
+        if (dqChanged) {
+            addLeafDqWeightsToRoot(root, root, block);
+        }
+        if (!influencesChanged) {
+            continue;
+        }
+        applyPreSkinClusterFilters(manager, root, block);
+        if (rootWeights.isInitialized()) {
+            block.forEach([&rootWeights](unsigned int v) {
+                Normalization::capWeightsToMaxValue(rootWeights, v, 1.0f);
+            });
+        }
+    }
+}
+
+// ---- what to write (main thread) ----
+
+void collectNonZeroInfluences(std::unordered_set<unsigned int>& set, const VertexRange& range,
+                              const InfluenceWeightsMap& map) {
+    if (!map.isInitialized()) {
+        return;
+    }
+    std::vector<unsigned int> candidates;
+    for (unsigned int physical = 0; physical < map.getNumMappedInfluences(); physical++) {
+        if (set.count(map.getLogicalIndex(physical)) == 0) {
+            candidates.push_back(physical);
+        }
+    }
+    range.forEach(
+        [&](unsigned int v) {
+            if (candidates.empty()) {
+                return;
+            }
+            const Weight* row = map.getVertWeights(v);
+            auto found = std::remove_if(candidates.begin(), candidates.end(), [&](unsigned int physical) {
+                if (row[physical] < SMALL_NUMBER_LAMBDA) {
+                    return false;
+                }
+                set.insert(map.getLogicalIndex(physical));
+                return true;
+            });
+            candidates.erase(found, candidates.end());
+        },
+        range.sortedValuesCacheValid);
+}
+
+void getAllSkinClusterInfluences(std::unordered_set<unsigned int>& set, const MObject& skinCluster) {
+    if (skinCluster.isNull()) {
+        return;
+    }
+    MStatus status;
+    MPlug matrixPlug = MFnDependencyNode(skinCluster).findPlug("matrix", true, &status);
+    if (!status) {
+        return;
+    }
+    MIntArray indices;
+    matrixPlug.getExistingArrayAttributeIndices(indices);
+    for (unsigned int i = 0; i < indices.length(); i++) {
+        set.insert(static_cast<unsigned int>(indices[i]));
+    }
 }
