@@ -50,8 +50,14 @@ void serializeWeightsMap(Writer& writer, const InfluenceWeightsMap& map, Seriali
 template <typename Writer>
 void serializeInfluences(Writer& writer, const std::vector<SkinClusterInfo::Influence>& influences);
 
-// Runs `write` with a compact writer over a string buffer and returns the text.
-template <typename Result, typename Callback> Result serializeAs(Callback write);
+// Runs `write` with a compact writer over a string buffer and returns the text (MString or std::string).
+template <typename Result, typename Callback> Result serializeAs(Callback write) {
+    constexpr size_t initialCapacity = 256;
+    rapidjson::StringBuffer buffer(nullptr, initialCapacity);
+    CompactWriter writer(buffer);
+    write(writer);
+    return Result(std::string(buffer.GetString(), buffer.GetSize()));
+}
 
 // Reading. A member of the wrong type counts as missing (see getDefault).
 template <typename T> T getDefault(const rapidjson::Value& object, const char* key, const T& defaultValue);

@@ -20,6 +20,8 @@ struct VertexInfluenceData {
     VertexRange range;
     SimpleBuffer<float> values;
     std::vector<unsigned int> logicalInfluences;
+    // Floats per saved row: the map's row stride at snapshot time (it may exceed the mapped columns).
+    unsigned int rowLength = 0;
 };
 
 // Saved values of a mask or dq list; listSize 0 means the list held no buffer.
