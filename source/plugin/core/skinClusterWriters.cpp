@@ -1,33 +1,201 @@
-// Placeholder definitions; replaced by the skin cluster writers.
+#include "core/skinClusterWriters.h"
+
+#include "core/SkinClusterInfo.h"
+#include "core/SkinLayerManager.h"
+#include "core/SkinLayerWeightList.h"
 #include "core/flattener.h"
 
-#include <stdexcept>
+#include <maya/MFn.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnSingleIndexedComponent.h>
+#include <maya/MFnSkinCluster.h>
+#include <maya/MIntArray.h>
+#include <maya/MPlug.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
-[[noreturn]] void notBuilt() {
-    throw std::logic_error("not built yet");
+
+// The root weights of one influence: a column of the map (stride: the map's row length), or none when
+// the map does not hold the influence (it is written as 0).
+struct InfluenceColumn {
+    const Weight* column = nullptr;
+    size_t stride = 0;
+
+    double at(unsigned int vertex) const {
+        return column == nullptr ? 0.0 : static_cast<double>(column[static_cast<size_t>(vertex) * stride]);
+    }
+};
+
+InfluenceColumn columnOf(const InfluenceWeightsMap& weights, unsigned int logicalInfluence) {
+    return InfluenceColumn{weights.getLogicalInfluence(logicalInfluence), weights.getNumInfluences()};
 }
+
+// The "blendWeights" attribute of the skin cluster type, found on first use.
+MObject blendWeightsAttribute(const MObject& skinCluster) {
+    static MObject attribute;
+    if (attribute.isNull()) {
+        attribute = MFnDependencyNode(skinCluster).attribute("blendWeights");
+    }
+    return attribute;
+}
+
 } // namespace
 
-void writeWeightsToSkinCluster(bool, const std::unordered_set<unsigned int>&, MDoubleArray&,
-                               SkinLayerManager&, const VertexRange&, const InfluenceWeightsMap&) {
-    notBuilt();
+void writeWeightsViaSkinFn(const std::unordered_set<unsigned int>& influences, MDoubleArray& buffer,
+                           const MObject& skinCluster, const MDagPath& mesh, const VertexRange& range,
+                           const InfluenceWeightsMap& weights, unsigned int chunkSize) {
+    MIntArray clusterIndices;
+    std::unordered_map<unsigned int, unsigned int> logicalToPhysical;
+    getClusterPhysicalIndicesForInfluences(skinCluster, clusterIndices, logicalToPhysical);
+
+    // An influence the cluster has no "matrix" element for has no position to write to; sending any
+    // other position would overwrite that influence's weights.
+    MIntArray influenceIndices;
+    std::vector<InfluenceColumn> columns;
+    for (unsigned int logical : influences) {
+        const auto physical = logicalToPhysical.find(logical);
+        if (physical == logicalToPhysical.end()) {
+            continue;
+        }
+        influenceIndices.append(static_cast<int>(physical->second));
+        columns.push_back(columnOf(weights, logical));
+    }
+    const unsigned int influenceCount = influenceIndices.length();
+    const unsigned int vertexCount = range.size();
+    if (influenceCount == 0 || vertexCount == 0 || chunkSize == 0) {
+        return;
+    }
+
+    MFnSkinCluster skinFn(skinCluster);
+    const unsigned int chunk = std::min(chunkSize, vertexCount);
+    expandLength(buffer, influenceCount * chunk);
+    for (unsigned int offset = 0; offset < vertexCount; offset += chunk) {
+        const unsigned int chunkVertices = std::min(chunk, vertexCount - offset);
+        MFnSingleIndexedComponent componentFn;
+        const MObject component = componentFn.create(MFn::kMeshVertComponent);
+        // Subranges visit vertices in ascending order, the order the component keeps its elements in,
+        // so row j of the buffer belongs to the component's j-th vertex.
+        double* row = buffer.data();
+        range.forEachSubrange(offset, chunk, [&](unsigned int vertex) {
+            componentFn.addElement(static_cast<int>(vertex));
+            for (unsigned int i = 0; i < influenceCount; i++) {
+                row[i] = columns[i].at(vertex);
+            }
+            row += influenceCount;
+        });
+        // The host takes exactly one value per vertex and influence: a shorter last chunk trims the
+        // buffer (which keeps its storage).
+        if (buffer.length() != influenceCount * chunkVertices) {
+            buffer.setLength(influenceCount * chunkVertices);
+        }
+        skinFn.setWeights(mesh, component, influenceIndices, buffer, false);
+    }
 }
-void writeWeightsViaPlugs(const std::unordered_set<unsigned int>&, SkinLayerManager&, const VertexRange&,
-                          const InfluenceWeightsMap&) {
-    notBuilt();
+
+void writeWeightsViaPlugs(const std::unordered_set<unsigned int>& influences, const MObject& skinCluster,
+                          const VertexRange& range, const InfluenceWeightsMap& weights) {
+    if (influences.empty()) {
+        return;
+    }
+    [[maybe_unused]] const SkinClusterInfo info(skinCluster); // discovers the weight attributes
+    std::vector<unsigned int> logicalIndices(influences.begin(), influences.end());
+    std::vector<InfluenceColumn> columns;
+    columns.reserve(logicalIndices.size());
+    for (unsigned int logical : logicalIndices) {
+        columns.push_back(columnOf(weights, logical));
+    }
+
+    MPlug vertexWeights(skinCluster, SkinClusterInfo::attrWeights);
+    range.forEachSorted([&](unsigned int vertex) {
+        if (!vertexWeights.selectAncestorLogicalIndex(vertex, SkinClusterInfo::attrWeightList)) {
+            return;
+        }
+        MPlug weight = vertexWeights.elementByLogicalIndex(logicalIndices[0]);
+        for (size_t i = 0; i < logicalIndices.size(); i++) {
+            if (i > 0 && !weight.selectAncestorLogicalIndex(logicalIndices[i])) {
+                return;
+            }
+            if (!weight.setFloat(static_cast<float>(columns[i].at(vertex)))) {
+                return;
+            }
+        }
+    });
 }
-void writeWeightsViaSkinFn(const std::unordered_set<unsigned int>&, MDoubleArray&, SkinLayerManager&,
-                           const VertexRange&, const InfluenceWeightsMap&) {
-    notBuilt();
+
+void writeDqWeightsToSkinCluster(const MObject& skinCluster, const MDagPath& mesh, const VertexRange& range,
+                                 const SkinLayerWeightList& dqWeights) {
+    if (!dqWeights.isInitialized()) {
+        return;
+    }
+    if (range.size() < 2) {
+        MPlug blendWeights(skinCluster, blendWeightsAttribute(skinCluster));
+        range.forEach([&](unsigned int vertex) {
+            blendWeights.elementByLogicalIndex(vertex).setDouble(dqWeights.getWeight(vertex));
+        });
+        return;
+    }
+    MDoubleArray values;
+    MFnSingleIndexedComponent componentFn;
+    const MObject component = componentFn.create(MFn::kMeshVertComponent);
+    // Ascending order, so that values line up with the component's (sorted) elements.
+    range.forEachSorted([&](unsigned int vertex) {
+        values.append(std::clamp(static_cast<double>(dqWeights.getWeight(vertex)), 0.0, 1.0));
+        componentFn.addElement(static_cast<int>(vertex));
+    });
+    MFnSkinCluster(skinCluster).setBlendWeights(mesh, component, values);
 }
-void writeDqWeightsToSkinCluster(SkinLayerManager&, const VertexRange&, const SkinLayerWeightList&) {
-    notBuilt();
+
+void writeWeightsToSkinCluster(bool viaPlugs, const std::unordered_set<unsigned int>& influences,
+                               MDoubleArray& buffer, SkinLayerManager& manager, const VertexRange& range,
+                               const InfluenceWeightsMap& weights) {
+    if (!manager.hasSkinCluster()) {
+        return;
+    }
+    if (viaPlugs) {
+        writeWeightsViaPlugs(influences, manager, range, weights);
+    } else {
+        writeWeightsViaSkinFn(influences, buffer, manager, range, weights);
+    }
 }
-void getClusterPhysicalIndicesForInfluences(const MObject&, MIntArray&,
-                                            std::unordered_map<unsigned int, unsigned int>&) {
-    notBuilt();
+
+void writeWeightsViaPlugs(const std::unordered_set<unsigned int>& influences, SkinLayerManager& manager,
+                          const VertexRange& range, const InfluenceWeightsMap& weights) {
+    writeWeightsViaPlugs(influences, manager.getSkinCluster(), range, weights);
 }
-void expandLength(MDoubleArray&, unsigned int) {
-    notBuilt();
+
+void writeWeightsViaSkinFn(const std::unordered_set<unsigned int>& influences, MDoubleArray& buffer,
+                           SkinLayerManager& manager, const VertexRange& range,
+                           const InfluenceWeightsMap& weights) {
+    MDagPath mesh;
+    manager.getOutputMeshPath(mesh);
+    writeWeightsViaSkinFn(influences, buffer, manager.getSkinCluster(), mesh, range, weights);
+}
+
+void writeDqWeightsToSkinCluster(SkinLayerManager& manager, const VertexRange& range,
+                                 const SkinLayerWeightList& dqWeights) {
+    if (!manager.hasSkinCluster() || !dqWeights.isInitialized()) {
+        return;
+    }
+    MDagPath mesh;
+    manager.getOutputMeshPath(mesh);
+    writeDqWeightsToSkinCluster(manager.getSkinCluster(), mesh, range, dqWeights);
+}
+
+void getClusterPhysicalIndicesForInfluences(
+    const MObject& skinCluster, MIntArray& logicalIndices,
+    std::unordered_map<unsigned int, unsigned int>& logicalToPhysical) {
+    const MPlug matrix = MFnDependencyNode(skinCluster).findPlug("matrix", false);
+    matrix.getExistingArrayAttributeIndices(logicalIndices);
+    logicalToPhysical.clear();
+    for (unsigned int position = 0; position < logicalIndices.length(); position++) {
+        logicalToPhysical[static_cast<unsigned int>(logicalIndices[position])] = position;
+    }
+}
+
+void expandLength(MDoubleArray& array, unsigned int n) {
+    if (array.length() < n || array.length() > 2 * static_cast<unsigned long long>(n)) {
+        array.setLength(n);
+    }
 }
