@@ -1,10 +1,18 @@
 #include "core/NeighbourAssociationInfo.h"
 
+#include "skinnedMeshFixture.h"
+
 #include <host/MeshGeometry.h>
 #include <host/Primitives.h>
+#include <maya/MFnGeometryFilter.h>
+#include <maya/MItMeshEdge.h>
+#include <maya/MObjectArray.h>
+#include <maya/MPointArray.h>
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -106,4 +114,54 @@ TEST(NeighbourAssociationInfo, ReadsAHostMesh) {
     NeighbourAssociationInfo notAMesh;
     notAMesh.initialize(MObject());
     EXPECT_THROW(notAMesh.getVertexNeighbours(0), std::out_of_range);
+}
+
+namespace {
+
+// Every vertex's neighbours are the other ends of its edges, weighted by inverse distance (normalised to
+// sum to 1); the table covers exactly the mesh's vertices.
+void expectNeighboursFollowEdges(const MObject& mesh) {
+    MPointArray points;
+    ASSERT_TRUE(MFnMesh(mesh).getPoints(points, MSpace::kObject));
+    std::vector<std::set<unsigned int>> edges(points.length());
+    for (MItMeshEdge edge(mesh); !edge.isDone(); edge.next()) {
+        const auto a = static_cast<unsigned int>(edge.index(0));
+        const auto b = static_cast<unsigned int>(edge.index(1));
+        edges[a].insert(b);
+        edges[b].insert(a);
+    }
+
+    NeighbourAssociationInfo info;
+    info.initialize(mesh);
+    for (unsigned int v = 0; v < points.length(); v++) {
+        SCOPED_TRACE(v);
+        const auto& neighbours = info.getVertexNeighbours(v);
+        std::set<unsigned int> found;
+        double inverseSum = 0;
+        for (unsigned int n : edges[v]) {
+            inverseSum += 1.0 / (points[v].distanceTo(points[n]) + 1e-6);
+        }
+        for (const auto& [n, weight] : neighbours) {
+            found.insert(n);
+            ASSERT_EQ(edges[v].count(n), 1u);
+            EXPECT_NEAR(weight, 1.0 / (points[v].distanceTo(points[n]) + 1e-6) / inverseSum, 1e-9);
+        }
+        EXPECT_EQ(found, edges[v]);
+    }
+    EXPECT_THROW(info.getVertexNeighbours(points.length()), std::out_of_range);
+}
+
+} // namespace
+
+using NeighbourAssociationInfoOnHostMesh = SkinnedCylinderTest;
+
+TEST_F(NeighbourAssociationInfoOnHostMesh, NeighboursAreEdgeEndsWeightedByDistance) {
+    // The skinned shape (a node whose geometry the skin cluster computes) and the cluster's input mesh.
+    MObjectArray inputs;
+    ASSERT_TRUE(MFnGeometryFilter(cluster).getInputGeometry(inputs));
+    ASSERT_EQ(inputs.length(), 1u);
+    for (const MObject& mesh : {shape, inputs[0]}) {
+        ASSERT_EQ(static_cast<unsigned int>(MFnMesh(mesh).numVertices()), vertexCount);
+        expectNeighboursFollowEdges(mesh);
+    }
 }
