@@ -211,6 +211,24 @@ TEST_F(InfluenceObjectsTest, SkinClusterInfluencesAreWrittenWithPathOrName) {
 
 // ---- reading ----
 
+TEST_F(InfluenceObjectsTest, WeightsReadIntoABoundLayerReachTheSkinCluster) {
+    SkinLayerManager manager;
+    bindManager(manager);
+    SkinLayer* layer = manager.createLayer(-1);
+    layer->setParent(manager.getRootLayer(), LAYER_POSITION_LAST);
+    std::string ones;
+    for (unsigned int v = 0; v < vertexCount; v++) {
+        ones += v == 0 ? "1.0" : ",1.0";
+    }
+    rapidjson::Document document;
+    document.Parse((R"({"influences": {"2": [)" + ones + "]}}").c_str());
+    ASSERT_TRUE(JsonSerialization::unserializeLayer(document, *layer));
+    for (unsigned int v : {0u, vertexCount / 2, vertexCount - 1}) {
+        EXPECT_DOUBLE_EQ(clusterWeight(v, 2), 1.0) << "vertex " << v;
+        EXPECT_DOUBLE_EQ(clusterWeight(v, 0), 0.0) << "vertex " << v;
+    }
+}
+
 TEST(JsonTypedDefaults, AMemberCountsOnlyWhenItHasExactlyTheType) {
     rapidjson::Document document;
     document.Parse(R"({"int": 3, "fraction": 2.5, "big": 3000000000, "one": 1, "oneDotZero": 1.0,
