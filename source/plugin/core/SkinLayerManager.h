@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class MSelectionList;
 
@@ -82,6 +83,16 @@ public:
                              const std::function<void(SkinLayerManager*)>& callback);
     using ManagerLookup = SkinLayerManager* (*)(const MObject& skinCluster);
     static ManagerLookup managerLookup;
+
+    // Stored layer data that could not be read (a newer format, damaged bytes). It is written back
+    // unchanged when the scene is saved again, as long as the stack holds nothing but its root, so
+    // opening and saving a scene never loses the user's layers.
+    struct UnreadLayerData {
+        unsigned int version = 0;
+        std::vector<char> segment;
+        bool empty() const { return version == 0 && segment.empty(); }
+    };
+    UnreadLayerData unreadLayerData;
 
     Flattener& getFlattener() { return flattener; }
     FlattenerSuspendState& getSuspendState() { return suspendState; }
