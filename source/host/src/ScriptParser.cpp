@@ -1,7 +1,10 @@
 #include <host/ScriptParser.h>
 
+#include <host/ValueText.h>
+
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace host {
 namespace script {
@@ -19,47 +22,10 @@ bool isIdentifierChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// [+-] digits [. digits] [e [+-] digits], with digits on at least one side of the point.
 bool isNumber(const std::string& text) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    std::size_t digits = 0;
-    while (i < n && isDigit(text[i])) {
-        ++i;
-        ++digits;
-    }
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && isDigit(text[i])) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0) {
-        return false;
-    }
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            ++i;
-        }
-        std::size_t exponent = 0;
-        while (i < n && isDigit(text[i])) {
-            ++i;
-            ++exponent;
-        }
-        if (exponent == 0) {
-            return false;
-        }
-    }
-    return i == n;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    return first != last && numberTextEnd(first, last) == last;
 }
 
 // The declaration keywords that may precede a variable ("string $names[] = ...").
@@ -76,14 +42,22 @@ std::string describe(char c) {
 
 class Parser {
 public:
-    explicit Parser(const std::string& text) : text_(text) {
-        lineStarts_.push_back(0);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                lineStarts_.push_back(i + 1);
-            }
-        }
+    // Parses from `offset`, which lies on line `line` of the text.
+    Parser(std::string_view text, std::size_t offset, int line)
+        : text_(text), pos_(offset), firstLine_(line), scannedTo_(offset) {
+        const std::size_t lineStart = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
+        lineStarts_.push_back(lineStart == std::string_view::npos ? 0 : lineStart + 1);
     }
+
+    bool parseOne(Statement& statement, ParseError& error) {
+        if (!parseStatement(statement, '\0')) {
+            error = error_;
+            return false;
+        }
+        return true;
+    }
+
+    std::size_t position() const { return pos_; }
 
     bool parseAll(std::vector<Statement>& statements, ParseError& error) {
         while (true) {
@@ -106,9 +80,16 @@ private:
         return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
     }
 
-    Location locate(std::size_t offset) const {
+    // Line starts are found as the parser gets to them, so that parsing one statement of a large text
+    // does not scan the whole text.
+    Location locate(std::size_t offset) {
+        for (; scannedTo_ < offset && scannedTo_ < text_.size(); ++scannedTo_) {
+            if (text_[scannedTo_] == '\n') {
+                lineStarts_.push_back(scannedTo_ + 1);
+            }
+        }
         const auto line = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - 1;
-        return Location{static_cast<int>(line - lineStarts_.begin()) + 1,
+        return Location{firstLine_ + static_cast<int>(line - lineStarts_.begin()),
                         static_cast<int>(offset - *line) + 1};
     }
 
@@ -191,7 +172,7 @@ private:
             lastTokenEnd = pos_;
         }
         // The text ends with the last token: blanks and a trailing comment are not part of it.
-        statement.text = text_.substr(start, lastTokenEnd - start);
+        statement.text = std::string(text_.substr(start, lastTokenEnd - start));
         if (peek() == ';') {
             ++pos_;
         }
@@ -224,7 +205,7 @@ private:
             while (end < text_.size() && isIdentifierChar(text_[end])) {
                 ++end;
             }
-            if (isTypeKeyword(text_.substr(pos_, end - pos_))) {
+            if (isTypeKeyword(std::string(text_.substr(pos_, end - pos_)))) {
                 std::size_t next = end;
                 while (next < text_.size() && isBlank(text_[next])) {
                     ++next;
@@ -286,7 +267,7 @@ private:
         while (isIdentifierChar(peek())) {
             ++pos_;
         }
-        name = text_.substr(start + 1, pos_ - start - 1);
+        name = std::string(text_.substr(start + 1, pos_ - start - 1));
         return true;
     }
 
@@ -322,7 +303,7 @@ private:
         if (pos_ == start) {
             return fail(pos_, "unexpected " + describe(c));
         }
-        argument.text = text_.substr(start, pos_ - start);
+        argument.text = std::string(text_.substr(start, pos_ - start));
         if (isNumber(argument.text)) {
             argument.kind = Argument::Kind::Number;
         } else if (argument.text.size() > 1 && argument.text[0] == '-' &&
@@ -440,13 +421,16 @@ private:
             argument.elements.push_back(std::move(item));
             expectItem = false;
         }
-        argument.text = text_.substr(start, pos_ - start);
+        argument.text = std::string(text_.substr(start, pos_ - start));
         return true;
     }
 
-    const std::string& text_;
+    std::string_view text_;
     std::size_t pos_ = 0;
+    int firstLine_ = 1;
+    // Offsets of the starts of line firstLine_ and of the lines after it up to scannedTo_.
     std::vector<std::size_t> lineStarts_;
+    std::size_t scannedTo_ = 0;
     ParseError error_;
 };
 
@@ -455,7 +439,7 @@ private:
 bool parse(const std::string& text, std::vector<Statement>& statements, ParseError& error) {
     statements.clear();
     error = ParseError();
-    Parser parser(text);
+    Parser parser(text, 0, 1);
     if (!parser.parseAll(statements, error)) {
         statements.clear();
         return false;
@@ -463,31 +447,20 @@ bool parse(const std::string& text, std::vector<Statement>& statements, ParseErr
     return true;
 }
 
-std::string quote(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            quoted += "\\\"";
-            break;
-        case '\\':
-            quoted += "\\\\";
-            break;
-        case '\n':
-            quoted += "\\n";
-            break;
-        case '\t':
-            quoted += "\\t";
-            break;
-        case '\r':
-            quoted += "\\r";
-            break;
-        default:
-            quoted += c;
-            break;
-        }
+bool parseStatementAt(std::string_view text, std::size_t& offset, int line, Statement& statement,
+                      ParseError& error) {
+    statement = Statement();
+    error = ParseError();
+    Parser parser(text, offset, line);
+    if (!parser.parseOne(statement, error)) {
+        return false;
     }
-    return quoted + "\"";
+    offset = parser.position();
+    return true;
+}
+
+std::string quote(const std::string& text) {
+    return quoteString(text);
 }
 
 } // namespace script

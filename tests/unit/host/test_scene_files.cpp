@@ -33,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -415,6 +417,30 @@ TEST(ValueText, NumbersPrintShortestAndReadBackExactly) {
     EXPECT_EQ(host::quoteString("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\"");
 }
 
+TEST(ValueText, NumberScannerReadsTheDecimalFormAndStopsAtItsEnd) {
+    struct Case {
+        const char* text;
+        std::size_t length; // of the number read; 0 for none
+        double value;
+    };
+    const Case cases[] = {
+        {"12 ", 2, 12.0}, {"-2.5e-3;", 7, -2.5e-3}, {".5", 2, 0.5},    {"5.", 2, 5.0},        {"+1", 2, 1.0},
+        {"1e", 1, 1.0},   {"1E+", 1, 1.0},          {"1.5x", 3, 1.5},  {"-", 0, 0.0},         {".", 0, 0.0},
+        {"+.e1", 0, 0.0}, {"abc", 0, 0.0},          {"1e999", 0, 0.0}, {"5e-324", 6, 5e-324}, {"-0", 2, -0.0},
+    };
+    for (const Case& c : cases) {
+        const char* first = c.text;
+        const char* last = first + std::strlen(first);
+        double value = 0.0;
+        const char* end = host::scanNumber(first, last, value);
+        EXPECT_EQ(static_cast<std::size_t>(end - first), c.length) << c.text;
+        if (c.length != 0) {
+            EXPECT_EQ(value, c.value) << c.text;
+            EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
+        }
+    }
+}
+
 TEST_F(SceneFilesTest, ValueTextOfEachKindRoundTripsAndBadInputIsRefused) {
     buildRichScene();
     struct Case {
@@ -626,6 +652,41 @@ TEST_F(SceneFilesTest, DamagedFilesFailWithWhereAndWhatAndLeaveTheSceneAsItWas) 
     }
     const std::size_t lastLine = ascii.rfind("connectAttr");
     cases.push_back({"truncated.ma", ascii.substr(0, lastLine + 12), "line"});
+
+    // Runs of numbers and meshes are read straight from the text; when one is bad the message is the
+    // one the statement parser gives, with the statement's line.
+    const auto lineAfter = [&](long added) {
+        return "line " + std::to_string(std::count(ascii.begin(), ascii.end(), '\n') + added + 1);
+    };
+    const std::string nextLine = lineAfter(1);
+    const std::string skin = ascii + "createNode skinCluster -n \"extraSkin\";\n";
+    const std::string mesh =
+        ascii +
+        "createNode transform -n \"extraMesh\";\ncreateNode mesh -n \"extraShape\" -p \"extraMesh\";\n";
+    const std::size_t meshLine = ascii.find("-type \"mesh\"");
+    const std::size_t meshLineEnd = ascii.find('\n', meshLine);
+    const std::vector<std::pair<std::string, std::string>> fastRead = {
+        {skin + "\tsetAttr \".wl[0].w[0:3]\" 0.5 0.5;\n",
+         nextLine + ": setAttr .wl[0].w[0:3]: too few values"},
+        {skin + "\tsetAttr \".wl[0].w[0:3]\" 0.5 half 0 0;\n", "expected a number, got 'half'"},
+        {skin + "\tsetAttr \".wl[0].w[0:3]\" 0.5 0.5\n 0 0;\n", "line"},
+        {skin + "\tsetAttr \".wl[0].w[0:1]\" 0.5 0.5 0.5;\n",
+         nextLine + ": setAttr .wl[0].w[0:1]: 1 values too many"},
+        {skin + "\tsetAttr \".wl[0].w[2:1]\" 0.5 0.5;\n", "bad index"},
+        {skin + "\tsetAttr \".wl[0].w[0]\" 1e999;\n", "expected a number, got '1e999'"},
+        {skin + "\tsetAttr \".wl[0].w[0]\" -0.5;\n", "bad skin weight -0.5"},
+        {mesh + "\tsetAttr \".o\" -type \"mesh\" 1000 0 0 0 1 3 0 0 0 0 0 \"map1\";\n",
+         lineAfter(2) + ": setAttr .o: vertex count 1000 is more than the values given"},
+        {mesh + "\tsetAttr \".o\" -type \"mesh\" 3 0 0 0 1 0 0 1 0 0 1 3 0 1 2.5 0 0 \"map1\";\n",
+         "expected an integer, got '2.5'"},
+        {ascii.substr(0, (meshLine + meshLineEnd) / 2) + "\n" + ascii.substr(meshLineEnd + 1), "line"},
+        // A syntax error anywhere comes before what any statement does wrong.
+        {ascii + "createNode noSuchType -n \"x\";\nsetAttr \".t\" \"open;\n",
+         nextLine + ": unterminated string"},
+    };
+    for (const auto& [contents, expected] : fastRead) {
+        cases.push_back({"fastRead.ma", contents, expected.c_str()});
+    }
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + std::string(" (") + std::to_string(c.contents.size()) + " bytes)");

@@ -120,6 +120,31 @@ TEST(ScriptParser, StatementsKnowTheirTextAndPlace) {
     EXPECT_EQ(statements[1].args[0].elements[1].at.line, 4);
 }
 
+// A reader that takes a large text a statement at a time gets the places the whole parse would give.
+TEST(ScriptParser, OneStatementAtAnOffsetKnowsItsPlaceInTheWholeText) {
+    const std::string text = "a 1;\n  b {1,\n2}; c \"x\"\nd \"open";
+    std::size_t offset = text.find('b');
+    Statement statement;
+    ParseError error;
+    ASSERT_TRUE(host::script::parseStatementAt(text, offset, 2, statement, error)) << error.message;
+    EXPECT_EQ(describe(statement), "b A:{N:1, N:2}");
+    EXPECT_EQ(statement.at.line, 2);
+    EXPECT_EQ(statement.at.column, 3);
+    EXPECT_EQ(statement.args[0].elements[1].at.line, 3);
+    EXPECT_EQ(text.substr(offset, 4), " c \"");
+
+    offset = text.find('c');
+    ASSERT_TRUE(host::script::parseStatementAt(text, offset, 3, statement, error));
+    EXPECT_EQ(describe(statement), "c S:x");
+    EXPECT_EQ(statement.at.column, 5);
+
+    offset = text.find('d');
+    EXPECT_FALSE(host::script::parseStatementAt(text, offset, 4, statement, error));
+    EXPECT_EQ(error.at.line, 4);
+    EXPECT_EQ(error.at.column, 3);
+    EXPECT_EQ(error.message, "unterminated string");
+}
+
 TEST(ScriptParser, ErrorsNameLineAndColumn) {
     const std::vector<ParseCase> cases = {
         {"ok;\n  echo \"open", {"error 2:8 unterminated string"}},

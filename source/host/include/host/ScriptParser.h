@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -64,6 +65,12 @@ struct ParseError {
 // Parses every statement of the text (empty statements and comments produce none). On an error the
 // statements are cleared and `error` says where and what.
 HOSTAPI_EXPORT bool parse(const std::string& text, std::vector<Statement>& statements, ParseError& error);
+
+// Parses the one statement that starts at `offset` (where no blanks, comments or empty statements come
+// first), on line `line` of the text, for readers that take a large text a statement at a time. On
+// success `offset` is moved past the statement and its ';'; locations are those in the whole text.
+HOSTAPI_EXPORT bool parseStatementAt(std::string_view text, std::size_t& offset, int line,
+                                     Statement& statement, ParseError& error);
 
 // The text of a string written as a quoted literal of the language, escapes included.
 HOSTAPI_EXPORT std::string quote(const std::string& text);

@@ -41,11 +41,28 @@ HOSTAPI_EXPORT std::string formatDouble(double value);
 HOSTAPI_EXPORT std::string formatFloat(float value);
 // Double quotes around the text with '"', '\\', newline, tab and carriage return escaped.
 HOSTAPI_EXPORT std::string quoteString(const std::string& text);
+// The end of the decimal number of the command language that starts at `first`: [+-] digits [. digits]
+// [(e|E) [+-] digits], with digits on at least one side of the point. `first` when none starts there.
+HOSTAPI_EXPORT const char* numberTextEnd(const char* first, const char* last);
+// Reads the decimal number that starts at `first` (as numberTextEnd delimits it) into `value`; returns
+// its end, or `first` when none starts there or it lies beyond the range of a double.
+HOSTAPI_EXPORT const char* scanNumber(const char* first, const char* last, double& value);
 // Reads a number token: a decimal or exponent number, "nan", "inf", "-inf", and the words true / false /
 // yes / no / on / off as 1 and 0.
 HOSTAPI_EXPORT bool parseNumberText(const std::string& text, double& value);
 
+// formatDouble / formatFloat / quoteString appended to `out`, without a string of their own.
+HOSTAPI_EXPORT void appendDouble(std::string& out, double value);
+HOSTAPI_EXPORT void appendFloat(std::string& out, float value);
+HOSTAPI_EXPORT void appendQuoted(std::string& out, const std::string& text);
+
 // ---- writing ----
+// One number of a plug of `attribute` as files write it (yes / no for booleans, float precision for
+// float attributes), appended to `out`.
+HOSTAPI_EXPORT void appendNumberValue(std::string& out, const Attribute& attribute, double value);
+// What formatSetAttrValue gives, appended to `out`; a mesh is written straight into it.
+HOSTAPI_EXPORT bool appendSetAttrValue(std::string& out, const Attribute& attribute, const Value& value,
+                                       std::string& error);
 // The text after the plug name in `setAttr` for `value` of a plug of `attribute`. For a numeric tuple
 // (translate, ...) the value is numeric data (an MObject of NumericDataObject), as Scene::setValue takes
 // it. Fails, with a reason, for values that have no text form (data types this host does not model).

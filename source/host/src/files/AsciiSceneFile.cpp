@@ -23,7 +23,15 @@
 #include <host/ScriptParser.h>
 #include <host/ValueText.h>
 
-#include <sstream>
+#include <host/DataObjects.h>
+#include <host/MeshGeometry.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
 
 namespace host {
 namespace files {
@@ -32,60 +40,111 @@ namespace files {
 
 namespace {
 
+// Writes the text in blocks of about a megabyte with to_chars and no string per value: the file of a
+// million-vertex mesh holds tens of millions of numbers, and one text grown to its size would be
+// copied over and over.
 class AsciiSink : public SceneSink {
 public:
     void node(const Node& node, const Node* dagParent) override {
-        body_ << "createNode " << node.type().name << " -n " << quoteString(node.name());
+        std::string& out = text();
+        out += "createNode ";
+        out += node.type().name;
+        out += " -n ";
+        appendQuoted(out, node.name());
         if (dagParent != nullptr) {
-            body_ << " -p " << quoteString(dagParent->name());
+            out += " -p ";
+            appendQuoted(out, dagParent->name());
         }
-        body_ << ";\n";
+        out += ";\n";
         current_ = &node;
     }
 
     void value(const PlugRun& plug, const Value& value) override {
-        std::string text;
+        std::string& out = text();
+        const std::size_t start = out.size();
+        startSetAttr(out, plug);
+        out += ' ';
         std::string error;
-        if (!formatSetAttrValue(*plug.path.attribute, value, text, error)) {
+        if (!appendSetAttrValue(out, *plug.path.attribute, value, error)) {
+            out.resize(start);
             errors_.push_back("cannot store '" + plugText(*current_, plug.path) + "': " + error);
             return;
         }
-        body_ << "\tsetAttr " << quoteString(plugText(plug)) << ' ' << text << ";\n";
+        out += ";\n";
     }
 
     void numbers(const PlugRun& plug, const double* values) override {
-        body_ << "\tsetAttr " << quoteString(plugText(plug));
-        std::string text;
-        std::string error;
+        std::string& out = text();
+        startSetAttr(out, plug);
         for (unsigned int k = 0; k < plug.count; ++k) {
-            formatSetAttrValue(*plug.path.attribute, values[k], text, error);
-            body_ << ' ' << text;
+            out += ' ';
+            appendNumberValue(out, *plug.path.attribute, values[k]);
         }
-        body_ << ";\n";
+        out += ";\n";
     }
 
     void arraySize(const PlugRun& plug, unsigned int size) override {
-        body_ << "\tsetAttr -s " << size << ' ' << quoteString(plugText(plug)) << ";\n";
+        std::string& out = text();
+        out += "\tsetAttr -s ";
+        out += std::to_string(size);
+        out += ' ';
+        appendQuotedPlug(out, plug);
+        out += ";\n";
     }
 
     void connection(const Node& source, const PlugPath& sourcePath, const Node& destination,
                     const PlugPath& destinationPath) override {
-        body_ << "connectAttr " << quoteString(plugText(source, sourcePath)) << ' '
-              << quoteString(plugText(destination, destinationPath)) << ";\n";
+        std::string& out = text();
+        out += "connectAttr ";
+        appendQuoted(out, plugText(source, sourcePath));
+        out += ' ';
+        appendQuoted(out, plugText(destination, destinationPath));
+        out += ";\n";
     }
 
-    std::string body() const { return body_.str(); }
+    std::vector<std::string>& blocks() { return blocks_; }
     const std::vector<std::string>& errors() const { return errors_; }
 
 private:
-    std::ostringstream body_;
+    static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+
+    // The block to write to: a new one once the last has grown to the block size (a large value, a
+    // mesh, stays whole in one block).
+    std::string& text() {
+        if (blocks_.empty() || blocks_.back().size() >= kBlockSize) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(kBlockSize + kBlockSize / 8);
+        }
+        return blocks_.back();
+    }
+
+    static void startSetAttr(std::string& out, const PlugRun& plug) {
+        out += "\tsetAttr ";
+        appendQuotedPlug(out, plug);
+    }
+
+    static void appendQuotedPlug(std::string& out, const PlugRun& plug) {
+        const std::size_t start = out.size();
+        appendPlugText(out, plug);
+        // Attribute names rarely need escapes: quote through a copy only when one does.
+        if (out.find_first_of("\"\\\n\t\r", start) != std::string::npos) {
+            const std::string plain = out.substr(start);
+            out.resize(start);
+            appendQuoted(out, plain);
+            return;
+        }
+        out.insert(start, 1, '"');
+        out += '"';
+    }
+
+    std::vector<std::string> blocks_;
     const Node* current_ = nullptr;
     std::vector<std::string> errors_;
 };
 
 } // namespace
 
-bool writeAscii(Scene& scene, const std::string& fileName, std::string& contents,
+bool writeAscii(Scene& scene, const std::string& fileName, std::vector<std::string>& blocks,
                 std::vector<std::string>& errors, std::vector<std::string>& warnings) {
     AsciiSink sink;
     const std::vector<Requirement> requirements = walkScene(scene, sink, warnings);
@@ -93,20 +152,29 @@ bool writeAscii(Scene& scene, const std::string& fileName, std::string& contents
     if (!errors.empty()) {
         return false;
     }
-    std::ostringstream out;
-    out << "//Maya ASCII " << kHostVersion << " scene\n";
-    out << "//Name: " << fileName << "\n";
-    out << "//Codeset: UTF-8\n";
-    out << "requires maya " << quoteString(kHostVersion) << ";\n";
+    std::string header;
+    header += "//Maya ASCII ";
+    header += kHostVersion;
+    header += " scene\n//Name: " + fileName + "\n//Codeset: UTF-8\nrequires maya ";
+    appendQuoted(header, kHostVersion);
+    header += ";\n";
     for (const Requirement& requirement : requirements) {
-        out << "requires " << quoteString(requirement.plugin) << ' ' << quoteString(requirement.version)
-            << ";\n";
+        header += "requires ";
+        appendQuoted(header, requirement.plugin);
+        header += ' ';
+        appendQuoted(header, requirement.version);
+        header += ";\n";
     }
-    out << "currentUnit -l centimeter -a degree -t film;\n";
-    out << "fileInfo \"application\" " << quoteString(kApplicationName) << ";\n";
-    out << sink.body();
-    out << "// End of " << fileName << "\n";
-    contents = out.str();
+    header += "currentUnit -l centimeter -a degree -t film;\nfileInfo \"application\" ";
+    appendQuoted(header, kApplicationName);
+    header += ";\n";
+    blocks.clear();
+    blocks.reserve(sink.blocks().size() + 2);
+    blocks.push_back(std::move(header));
+    for (std::string& block : sink.blocks()) {
+        blocks.push_back(std::move(block));
+    }
+    blocks.push_back("// End of " + fileName + "\n");
     return true;
 }
 
@@ -125,9 +193,10 @@ bool isFlag(const Argument& argument, const char* shortName, const char* longNam
     return argument.kind == Argument::Kind::Flag && (argument.text == shortName || argument.text == longName);
 }
 
-class AsciiReader {
+// Runs one statement of the file, as the script parser gives it.
+class StatementRunner {
 public:
-    explicit AsciiReader(SceneBuilder& builder) : builder_(builder) {}
+    explicit StatementRunner(SceneBuilder& builder) : builder_(builder) {}
 
     bool run(const Statement& statement, std::string& error) {
         if (!statement.assignTo.empty()) {
@@ -307,22 +376,394 @@ private:
     SceneBuilder& builder_;
 };
 
-} // namespace
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
 
-bool readAscii(const std::string& contents, SceneBuilder& builder, std::string& error) {
-    std::vector<Statement> statements;
-    script::ParseError parseError;
-    if (!script::parse(contents, statements, parseError)) {
-        error = "line " + std::to_string(parseError.at.line) + ": " + parseError.message;
-        return false;
+bool isIdentifierStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// Reads a .ma text a statement at a time. The setAttr statements that make up nearly all of a large
+// file (runs of numbers, meshes) are read straight from the text into their values, with no token
+// objects. Any statement not exactly in the form the writer gives, and every other statement, goes
+// through the script parser and the statement runner; so does a fast-read statement that turns out
+// bad, before anything of it is applied. The accepted language and the error messages are thereby
+// those of the general path.
+class AsciiFileReader {
+public:
+    AsciiFileReader(std::string_view text, SceneBuilder& builder)
+        : text_(text), p_(text.data()), end_(text.data() + text.size()), builder_(builder), runner_(builder) {
     }
-    AsciiReader reader(builder);
-    for (const Statement& statement : statements) {
-        std::string message;
-        if (!reader.run(statement, message)) {
-            error = "line " + std::to_string(statement.at.line) + ": " + message;
+
+    bool read(std::string& error) {
+        while (true) {
+            skipSeparators();
+            if (p_ == end_) {
+                return true;
+            }
+            const int line = line_;
+            const char* start = p_;
+            std::string message;
+            Outcome outcome = readFastSetAttr(message);
+            if (outcome == Outcome::NotFast) {
+                p_ = start;
+                Statement statement;
+                script::ParseError parseError;
+                if (!parseStatement(statement, parseError)) {
+                    error = "line " + std::to_string(parseError.at.line) + ": " + parseError.message;
+                    return false;
+                }
+                outcome = runner_.run(statement, message) ? Outcome::Done : Outcome::Failed;
+            }
+            if (outcome == Outcome::Failed) {
+                error = "line " + std::to_string(line) + ": " + message;
+                // A syntax error anywhere in the file comes first, as when the whole text was parsed
+                // before any statement ran.
+                findSyntaxError(error);
+                return false;
+            }
+        }
+    }
+
+private:
+    enum class Outcome { Done, Failed, NotFast };
+
+    // Blanks, line ends, comments, continuations and empty statements between statements.
+    void skipSeparators() {
+        while (p_ != end_) {
+            const char c = *p_;
+            if (isBlank(c) || c == ';') {
+                ++p_;
+            } else if (c == '\n') {
+                ++p_;
+                ++line_;
+            } else if (c == '\\' && end_ - p_ >= 2 && p_[1] == '\n') {
+                p_ += 2;
+                ++line_;
+            } else if (c == '\\' && end_ - p_ >= 3 && p_[1] == '\r' && p_[2] == '\n') {
+                p_ += 3;
+                ++line_;
+            } else if (c == '/' && end_ - p_ >= 2 && p_[1] == '/') {
+                p_ = std::find(p_, end_, '\n');
+            } else {
+                return;
+            }
+        }
+    }
+
+    const char* skipBlanks(const char* p) const {
+        while (p != end_ && isBlank(*p)) {
+            ++p;
+        }
+        return p;
+    }
+
+    bool atStatementEnd(const char* p) const { return p == end_ || *p == ';' || *p == '\n'; }
+
+    // After a number: a blank or the end of the statement.
+    bool atTokenEnd(const char* p) const { return p == end_ || isBlank(*p) || *p == ';' || *p == '\n'; }
+
+    // A quoted string without escapes or line ends.
+    bool readPlainString(const char*& p, std::string_view& text) const {
+        if (p == end_ || *p != '"') {
             return false;
         }
+        const char* first = p + 1;
+        const char* last = first;
+        while (last != end_ && *last != '"' && *last != '\\' && *last != '\n') {
+            ++last;
+        }
+        if (last == end_ || *last != '"') {
+            return false;
+        }
+        text = std::string_view(first, static_cast<std::size_t>(last - first));
+        p = last + 1;
+        return true;
+    }
+
+    bool readFlag(const char*& p, const char* flag) const {
+        const std::size_t length = std::strlen(flag);
+        if (static_cast<std::size_t>(end_ - p) <= length || std::memcmp(p, flag, length) != 0 ||
+            !isBlank(p[length])) {
+            return false;
+        }
+        p = skipBlanks(p + length);
+        return true;
+    }
+
+    void finishStatement(const char* p) { p_ = p != end_ && *p == ';' ? p + 1 : p; }
+
+    // setAttr "plug" [-type "name"] values, as the writer gives it.
+    Outcome readFastSetAttr(std::string& message) {
+        const char* p = p_;
+        if (!readFlag(p, "setAttr") || builder_.currentNode() == nullptr) {
+            return Outcome::NotFast;
+        }
+        std::string_view plug;
+        std::string_view typeName;
+        if (!readPlainString(p, plug)) {
+            return Outcome::NotFast;
+        }
+        p = skipBlanks(p);
+        if ((readFlag(p, "-type") || readFlag(p, "-typ")) && !readPlainString(p, typeName)) {
+            return Outcome::NotFast;
+        }
+        p = skipBlanks(p);
+        std::string ignored;
+        if (!builder_.resolvePlug(plug, run_, ignored)) {
+            return Outcome::NotFast;
+        }
+        const Attribute& attribute = *run_.path.attribute;
+        if (attribute.kind == AttributeKind::Message || attribute.isCompound()) {
+            return Outcome::NotFast;
+        }
+        if (typeName.empty() && attribute.isNumberLeaf()) {
+            return readNumberRun(p, message);
+        }
+        const bool holdsMesh = !attribute.isNumberLeaf() && !attribute.holdsMatrix() &&
+                               !attribute.holdsString() &&
+                               (attribute.dataType == MFnData::kMesh || attribute.dataType == MFnData::kAny);
+        if (typeName == "mesh" && holdsMesh && run_.count == 1) {
+            return readMeshValue(p, message);
+        }
+        return Outcome::NotFast;
+    }
+
+    Outcome readNumberRun(const char* p, std::string& message) {
+        numbers_.clear();
+        while (!atStatementEnd(p)) {
+            double value = 0.0;
+            const char* next = scanNumber(p, end_, value);
+            if (next == p || !atTokenEnd(next)) {
+                return Outcome::NotFast;
+            }
+            numbers_.push_back(value);
+            p = skipBlanks(next);
+        }
+        if (numbers_.size() != run_.count) {
+            return Outcome::NotFast;
+        }
+        finishStatement(p);
+        PlugPath& path = run_.path;
+        const unsigned int first = run_.count > 1 ? path.indices.back() : 0;
+        for (unsigned int k = 0; k < run_.count; ++k) {
+            if (run_.count > 1) {
+                path.indices.back() = first + k;
+            }
+            if (!builder_.setValue(path, numbers_[k], message)) {
+                return Outcome::Failed;
+            }
+        }
+        return Outcome::Done;
+    }
+
+    bool readNumber(const char*& p, double& value) const {
+        const char* next = scanNumber(p, end_, value);
+        if (next == p || !atTokenEnd(next)) {
+            return false;
+        }
+        p = skipBlanks(next);
+        return true;
+    }
+
+    bool readFloats(const char*& p, std::size_t count, std::vector<float>& values) const {
+        values.resize(count);
+        double number = 0.0;
+        for (float& value : values) {
+            if (!readNumber(p, number)) {
+                return false;
+            }
+            value = static_cast<float>(number);
+        }
+        return true;
+    }
+
+    bool readInt(const char*& p, int& value) const {
+        // Plain digits directly; any other spelling of a whole number ("1e3", "+2") through a double.
+        const auto result = std::from_chars(p, end_, value);
+        if (result.ec == std::errc() && result.ptr != p && atTokenEnd(result.ptr)) {
+            p = skipBlanks(result.ptr);
+            return true;
+        }
+        double number = 0.0;
+        if (!readNumber(p, number) || number != std::floor(number) ||
+            number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+            return false;
+        }
+        value = static_cast<int>(number);
+        return true;
+    }
+
+    bool readInts(const char*& p, std::size_t count, std::vector<int>& values) const {
+        values.resize(count);
+        for (int& value : values) {
+            if (!readInt(p, value)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A count of items of `numbersPerItem` numbers each: a whole number no larger than the rest of the
+    // text could hold (a number and its blank take two characters at least), so that a damaged count
+    // allocates nothing large.
+    bool readCount(const char*& p, std::size_t numbersPerItem, std::size_t& count) const {
+        double number = 0.0;
+        if (!readNumber(p, number) || !(number >= 0.0) || number != std::floor(number) ||
+            number * static_cast<double>(numbersPerItem) > static_cast<double>(end_ - p) / 2.0 + 1.0) {
+            return false;
+        }
+        count = static_cast<std::size_t>(number);
+        return true;
+    }
+
+    // The mesh form of ValueText.h, read into the mesh's arrays.
+    bool readMeshArrays(const char*& p, MeshArrays& arrays) const {
+        std::size_t vertexCount = 0;
+        std::size_t faceCount = 0;
+        std::size_t uvCount = 0;
+        if (!readCount(p, 3, vertexCount) || !readFloats(p, 3 * vertexCount, arrays.points) ||
+            !readCount(p, 1, faceCount) || !readInts(p, faceCount, arrays.polygonCounts)) {
+            return false;
+        }
+        std::size_t faceVertexCount = 0;
+        for (const int size : arrays.polygonCounts) {
+            if (size < 0) {
+                return false;
+            }
+            faceVertexCount += static_cast<std::size_t>(size);
+        }
+        if (static_cast<double>(faceVertexCount) > static_cast<double>(end_ - p) / 2.0 + 1.0 ||
+            !readInts(p, faceVertexCount, arrays.polygonConnects) || !readCount(p, 2, uvCount)) {
+            return false;
+        }
+        arrays.u.resize(uvCount);
+        arrays.v.resize(uvCount);
+        double u = 0.0;
+        double v = 0.0;
+        for (std::size_t k = 0; k < uvCount; ++k) {
+            if (!readNumber(p, u) || !readNumber(p, v)) {
+                return false;
+            }
+            arrays.u[k] = static_cast<float>(u);
+            arrays.v[k] = static_cast<float>(v);
+        }
+        int hasIds = 0;
+        if (!readInt(p, hasIds) || (hasIds != 0 && hasIds != 1)) {
+            return false;
+        }
+        if (hasIds == 1 && !readInts(p, faceVertexCount, arrays.uvIds)) {
+            return false;
+        }
+        std::string_view name;
+        if (!readPlainString(p, name)) {
+            return false;
+        }
+        arrays.uvSetName.assign(name.data(), name.size());
+        p = skipBlanks(p);
+        return atStatementEnd(p);
+    }
+
+    Outcome readMeshValue(const char* p, std::string& message) {
+        MeshArrays arrays;
+        if (!readMeshArrays(p, arrays)) {
+            return Outcome::NotFast;
+        }
+        std::string problem;
+        auto geometry = MeshGeometry::create(std::move(arrays), &problem);
+        if (geometry == nullptr) {
+            return Outcome::NotFast;
+        }
+        finishStatement(p);
+        const Value value = MObject(std::make_shared<MeshDataObject>(std::move(geometry)));
+        return builder_.setValue(run_.path, value, message) ? Outcome::Done : Outcome::Failed;
+    }
+
+    // The statement at p_ through the script parser; moves past it.
+    bool parseStatement(Statement& statement, script::ParseError& error) {
+        std::size_t offset = static_cast<std::size_t>(p_ - text_.data());
+        if (!script::parseStatementAt(text_, offset, line_, statement, error)) {
+            return false;
+        }
+        const char* next = text_.data() + offset;
+        line_ += static_cast<int>(std::count(p_, next, '\n'));
+        p_ = next;
+        return true;
+    }
+
+    // Replaces `error` with the first syntax error in the rest of the text, if there is one.
+    void findSyntaxError(std::string& error) {
+        while (true) {
+            skipSeparators();
+            if (p_ == end_) {
+                return;
+            }
+            if (skipPlainStatement()) {
+                continue;
+            }
+            Statement statement;
+            script::ParseError parseError;
+            if (!parseStatement(statement, parseError)) {
+                error = "line " + std::to_string(parseError.at.line) + ": " + parseError.message;
+                return;
+            }
+        }
+    }
+
+    // Moves past a statement of a command name and words, flags, numbers and strings, which parses
+    // whatever those are; false (not moving) for anything else.
+    bool skipPlainStatement() {
+        const char* p = p_;
+        int lines = 0;
+        if (!isIdentifierStart(*p)) {
+            return false;
+        }
+        while (!atStatementEnd(p)) {
+            const char c = *p;
+            if (isBlank(c)) {
+                ++p;
+            } else if (c == '"') {
+                for (++p; p != end_ && *p != '"'; ++p) {
+                    if (*p == '\\' && p + 1 != end_) {
+                        ++p;
+                    }
+                    lines += *p == '\n' ? 1 : 0;
+                }
+                if (p == end_) {
+                    return false;
+                }
+                ++p;
+            } else if (c == '`' || c == '{' || c == '}' || c == '$' || c == '\\' ||
+                       (c == '/' && p + 1 != end_ && p[1] == '/')) {
+                return false;
+            } else {
+                while (!atTokenEnd(p) && *p != '"' && *p != '`' && *p != '{' && *p != '}' && *p != '\\') {
+                    ++p;
+                }
+            }
+        }
+        finishStatement(p);
+        line_ += lines;
+        return true;
+    }
+
+    std::string_view text_;
+    const char* p_;
+    const char* end_;
+    int line_ = 1;
+    SceneBuilder& builder_;
+    StatementRunner runner_;
+    PlugRun run_;
+    std::vector<double> numbers_;
+};
+
+} // namespace
+
+bool readAscii(std::string_view contents, SceneBuilder& builder, std::string& error) {
+    AsciiFileReader reader(contents, builder);
+    if (!reader.read(error)) {
+        return false;
     }
     std::string message;
     if (!builder.finish(message)) {

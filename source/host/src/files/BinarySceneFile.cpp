@@ -53,18 +53,25 @@ enum ValueKind : std::uint8_t {
 
 // ---- encoding ----
 
+// Copying whole arrays is right where the host's byte order is the file's.
+constexpr bool kLittleEndianHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 class ByteWriter {
 public:
     void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
     void u32(std::uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            out_.push_back(static_cast<char>((value >> shift) & 0xFFu));
+        char bytes[4];
+        for (int k = 0; k < 4; ++k) {
+            bytes[k] = static_cast<char>((value >> (8 * k)) & 0xFFu);
         }
+        out_.append(bytes, 4);
     }
     void u64(std::uint64_t value) {
-        for (int shift = 0; shift < 64; shift += 8) {
-            out_.push_back(static_cast<char>((value >> shift) & 0xFFu));
+        char bytes[8];
+        for (int k = 0; k < 8; ++k) {
+            bytes[k] = static_cast<char>((value >> (8 * k)) & 0xFFu);
         }
+        out_.append(bytes, 8);
     }
     void i32(int value) { u32(static_cast<std::uint32_t>(value)); }
     void f32(float value) {
@@ -77,11 +84,44 @@ public:
         std::memcpy(&bits, &value, sizeof bits);
         u64(bits);
     }
+    // Arrays of 4-byte values (floats, ints) and of doubles.
+    template <typename Value> void array(const Value* values, std::size_t count) {
+        static_assert(sizeof(Value) == 4 || sizeof(Value) == 8, "4- or 8-byte values");
+        if (kLittleEndianHost) {
+            out_.append(reinterpret_cast<const char*>(values), count * sizeof(Value));
+            return;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            if constexpr (sizeof(Value) == 4) {
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &values[k], 4);
+                u32(bits);
+            } else {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &values[k], 8);
+                u64(bits);
+            }
+        }
+    }
     void bytes(const std::string& data) { out_ += data; }
     void string(const std::string& text) {
         u32(static_cast<std::uint32_t>(text.size()));
         out_ += text;
     }
+    // A chunk written in place: its tag and a length that endChunk fills in.
+    std::size_t beginChunk(const char (&tag)[5]) {
+        out_.append(tag, 4);
+        u32(0);
+        return out_.size();
+    }
+    void endChunk(std::size_t payloadStart) {
+        const auto length = static_cast<std::uint32_t>(out_.size() - payloadStart);
+        for (int k = 0; k < 4; ++k) {
+            out_[payloadStart - 4 + k] = static_cast<char>((length >> (8 * k)) & 0xFFu);
+        }
+    }
+    // Drops a chunk begun at `payloadStart`.
+    void dropChunk(std::size_t payloadStart) { out_.resize(payloadStart - 8); }
     std::string& data() { return out_; }
 
 private:
@@ -89,29 +129,29 @@ private:
 };
 
 void writeMesh(const MeshGeometry& mesh, ByteWriter& out) {
+    const MeshUVSet& uvs = mesh.uvSet();
+    out.data().reserve(out.data().size() + mesh.pointArray().size() * 4 +
+                       static_cast<std::size_t>(mesh.faceCount()) * 4 + mesh.topology().connects.size() * 8 +
+                       uvs.u.size() * 8 + uvs.name.size() + 16);
     out.u32(static_cast<std::uint32_t>(mesh.vertexCount()));
-    for (const float coordinate : mesh.pointArray()) {
-        out.f32(coordinate);
-    }
+    out.array(mesh.pointArray().data(), mesh.pointArray().size());
     out.u32(static_cast<std::uint32_t>(mesh.faceCount()));
     for (int face = 0; face < mesh.faceCount(); ++face) {
         out.i32(mesh.faceSize(face));
     }
-    for (const int vertex : mesh.topology().connects) {
-        out.i32(vertex);
-    }
-    const MeshUVSet& uvs = mesh.uvSet();
+    const auto& connects = mesh.topology().connects;
+    out.array(connects.data(), connects.size());
     out.u32(static_cast<std::uint32_t>(uvs.u.size()));
-    for (const float u : uvs.u) {
-        out.f32(u);
-    }
-    for (std::size_t k = 0; k < uvs.u.size(); ++k) {
-        out.f32(k < uvs.v.size() ? uvs.v[k] : 0.0f);
+    out.array(uvs.u.data(), uvs.u.size());
+    if (uvs.v.size() >= uvs.u.size()) {
+        out.array(uvs.v.data(), uvs.u.size());
+    } else {
+        for (std::size_t k = 0; k < uvs.u.size(); ++k) {
+            out.f32(k < uvs.v.size() ? uvs.v[k] : 0.0f);
+        }
     }
     out.u8(uvs.faceVertexIds.empty() ? 0 : 1);
-    for (const int id : uvs.faceVertexIds) {
-        out.i32(id);
-    }
+    out.array(uvs.faceVertexIds.data(), uvs.faceVertexIds.size());
     out.string(uvs.name);
 }
 
@@ -178,8 +218,6 @@ bool writeValue(const Value& value, ByteWriter& out, std::string& error) {
 
 class BinarySink : public SceneSink {
 public:
-    explicit BinarySink(ByteWriter& out) : out_(out) {}
-
     void node(const Node& node, const Node* dagParent) override {
         ByteWriter chunk;
         chunk.string(node.type().name);
@@ -189,25 +227,27 @@ public:
         current_ = &node;
     }
 
+    // Values and runs are written in place: a mesh value or a million runs must not be copied.
     void value(const PlugRun& plug, const Value& value) override {
-        ByteWriter chunk;
-        chunk.string(plugText(plug));
+        ByteWriter& out = block();
+        const std::size_t payload = out.beginChunk("VALU");
+        out.string(plugText(plug));
         std::string error;
-        if (!writeValue(value, chunk, error)) {
+        if (!writeValue(value, out, error)) {
+            out.dropChunk(payload);
             errors_.push_back("cannot store '" + plugText(*current_, plug.path) + "': " + error);
             return;
         }
-        emit("VALU", chunk);
+        out.endChunk(payload);
     }
 
     void numbers(const PlugRun& plug, const double* values) override {
-        ByteWriter chunk;
-        chunk.string(plugText(PlugRun{plug.path, 1}));
-        chunk.u32(plug.count);
-        for (unsigned int k = 0; k < plug.count; ++k) {
-            chunk.f64(values[k]);
-        }
-        emit("NUMS", chunk);
+        ByteWriter& out = block();
+        const std::size_t payload = out.beginChunk("NUMS");
+        out.string(plugText(PlugRun{plug.path, 1}));
+        out.u32(plug.count);
+        out.array(values, plug.count);
+        out.endChunk(payload);
     }
 
     void arraySize(const PlugRun& plug, unsigned int size) override {
@@ -226,6 +266,7 @@ public:
     }
 
     const std::vector<std::string>& errors() const { return errors_; }
+    std::vector<ByteWriter>& blocks() { return blocks_; }
 
     static void emit(const char (&tag)[5], ByteWriter& chunk, ByteWriter& out) {
         out.bytes(std::string(tag, 4));
@@ -234,19 +275,30 @@ public:
     }
 
 private:
-    void emit(const char (&tag)[5], ByteWriter& chunk) { emit(tag, chunk, out_); }
+    static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
 
-    ByteWriter& out_;
+    void emit(const char (&tag)[5], ByteWriter& chunk) { emit(tag, chunk, block()); }
+
+    // The block a new chunk goes to: the file is written in blocks of about a megabyte, each chunk
+    // whole in one block, so that the bytes are not copied again and again as one buffer grows.
+    ByteWriter& block() {
+        if (blocks_.empty() || blocks_.back().data().size() >= kBlockSize) {
+            blocks_.emplace_back();
+            blocks_.back().data().reserve(kBlockSize + kBlockSize / 8);
+        }
+        return blocks_.back();
+    }
+
+    std::vector<ByteWriter> blocks_;
     const Node* current_ = nullptr;
     std::vector<std::string> errors_;
 };
 
 } // namespace
 
-bool writeBinary(Scene& scene, std::string& contents, std::vector<std::string>& errors,
+bool writeBinary(Scene& scene, std::vector<std::string>& blocks, std::vector<std::string>& errors,
                  std::vector<std::string>& warnings) {
-    ByteWriter body;
-    BinarySink sink(body);
+    BinarySink sink;
     const std::vector<Requirement> requirements = walkScene(scene, sink, warnings);
     errors = sink.errors();
     if (!errors.empty()) {
@@ -265,10 +317,15 @@ bool writeBinary(Scene& scene, std::string& contents, std::vector<std::string>& 
         chunk.string(requirement.version);
         BinarySink::emit("RQPL", chunk, out);
     }
-    out.bytes(body.data());
+    blocks.clear();
+    blocks.push_back(std::move(out.data()));
+    for (ByteWriter& block : sink.blocks()) {
+        blocks.push_back(std::move(block.data()));
+    }
     ByteWriter end;
-    BinarySink::emit("END ", end, out);
-    contents = std::move(out.data());
+    ByteWriter last;
+    BinarySink::emit("END ", end, last);
+    blocks.push_back(std::move(last.data()));
     return true;
 }
 
@@ -279,7 +336,7 @@ namespace {
 // Reads fields of [position, end) of the file, failing with the offset of the field that does not fit.
 class ByteReader {
 public:
-    ByteReader(const std::string& data, std::size_t position, std::size_t end, std::string& error)
+    ByteReader(std::string_view data, std::size_t position, std::size_t end, std::string& error)
         : data_(data), position_(position), end_(end), error_(error) {}
 
     std::size_t position() const { return position_; }
@@ -346,16 +403,25 @@ public:
         std::memcpy(&value, &bits, sizeof value);
         return true;
     }
-    bool bytes(std::size_t count, std::string& value) {
-        if (!need(count, std::to_string(count) + " bytes")) {
+    // `count` values of 4 or 8 bytes; false, with nothing read, when they do not all fit.
+    template <typename Value> bool array(std::size_t count, Value* values) {
+        if (!kLittleEndianHost || count > remaining() / sizeof(Value)) {
             return false;
         }
-        value.assign(data_, position_, count);
+        std::memcpy(values, data_.data() + position_, count * sizeof(Value));
+        position_ += count * sizeof(Value);
+        return true;
+    }
+    bool bytes(std::size_t count, std::string& value) {
+        if (!needBytes(count)) {
+            return false;
+        }
+        value.assign(data_.data() + position_, count);
         position_ += count;
         return true;
     }
     bool skip(std::size_t count) {
-        if (!need(count, std::to_string(count) + " bytes")) {
+        if (!needBytes(count)) {
             return false;
         }
         position_ += count;
@@ -389,21 +455,30 @@ public:
     }
 
 private:
-    bool need(std::size_t count, const std::string& what) {
+    // The message is made only on failure: these checks run for every number of the file.
+    bool need(std::size_t count, const char* what) {
         if (count > remaining()) {
-            return fail("the data ends before " + what);
+            return fail(std::string("the data ends before ") + what);
         }
         return true;
     }
+    bool needBytes(std::size_t count) {
+        return count <= remaining() || fail("the data ends before " + std::to_string(count) + " bytes");
+    }
 
-    const std::string& data_;
+    std::string_view data_;
     std::size_t position_;
     std::size_t end_;
     std::string& error_;
 };
 
+// Whole arrays at once where they fit; value by value otherwise, so that a short file fails at the
+// offset of the first value missing.
 bool readFloats(ByteReader& in, std::size_t count, std::vector<float>& values) {
     values.resize(count);
+    if (in.array(count, values.data())) {
+        return true;
+    }
     for (float& value : values) {
         if (!in.f32(value)) {
             return false;
@@ -414,6 +489,9 @@ bool readFloats(ByteReader& in, std::size_t count, std::vector<float>& values) {
 
 bool readInts(ByteReader& in, std::size_t count, std::vector<int>& values) {
     values.resize(count);
+    if (in.array(count, values.data())) {
+        return true;
+    }
     for (int& value : values) {
         if (!in.i32(value)) {
             return false;
@@ -617,9 +695,10 @@ private:
                apply(in, builder_.setValue(run.path, value, message_));
     }
 
+    // The plug and run are kept from chunk to chunk: a file has a run for every vertex.
     bool readNumbersChunk(ByteReader& in) {
-        std::string plug;
-        PlugRun run;
+        std::string& plug = plug_;
+        PlugRun& run = run_;
         std::size_t count = 0;
         if (!in.string(plug) || !apply(in, builder_.resolvePlug(plug, run, message_)) ||
             !in.count(8, count, "number")) {
@@ -629,14 +708,14 @@ private:
             count > kNoIndex - run.path.indices.back()) {
             return in.failAt(chunkStart_, "'" + plug + "' is not the first element of a run");
         }
-        PlugPath path = run.path;
+        const unsigned int first = run.path.indices.back();
         for (std::size_t k = 0; k < count; ++k) {
             double number = 0.0;
             if (!in.f64(number)) {
                 return false;
             }
-            path.indices.back() = run.path.indices.back() + static_cast<unsigned int>(k);
-            if (!apply(in, builder_.setValue(path, number, message_))) {
+            run.path.indices.back() = first + static_cast<unsigned int>(k);
+            if (!apply(in, builder_.setValue(run.path, number, message_))) {
                 return false;
             }
         }
@@ -663,15 +742,17 @@ public:
 private:
     SceneBuilder& builder_;
     std::string message_;
+    std::string plug_;
+    PlugRun run_;
 };
 
 } // namespace
 
-bool looksBinary(const std::string& contents) {
+bool looksBinary(std::string_view contents) {
     return contents.size() >= 4 && std::memcmp(contents.data(), kMagic, 4) == 0;
 }
 
-bool readBinary(const std::string& contents, SceneBuilder& builder, std::string& error) {
+bool readBinary(std::string_view contents, SceneBuilder& builder, std::string& error) {
     ByteReader file(contents, 0, contents.size(), error);
     std::string magic;
     std::uint32_t version = 0;

@@ -15,14 +15,17 @@ namespace files {
 
 // ---- plug text ----
 
-std::string plugText(const PlugRun& run) {
-    std::string text;
+void appendPlugText(std::string& out, const PlugRun& run) {
     std::size_t slot = 0;
     const auto& chain = run.path.attribute->chain;
+    char digits[16];
+    const auto appendIndex = [&](unsigned int index) {
+        out.append(digits, std::to_chars(digits, digits + sizeof(digits), index).ptr);
+    };
     for (std::size_t k = 0; k < chain.size(); ++k) {
         const Attribute* attribute = chain[k];
-        text += '.';
-        text += attribute->shortName;
+        out += '.';
+        out += attribute->shortName;
         if (!attribute->array) {
             continue;
         }
@@ -31,12 +34,19 @@ std::string plugText(const PlugRun& run) {
         if (index == kNoIndex) {
             continue;
         }
-        text += '[' + std::to_string(index);
+        out += '[';
+        appendIndex(index);
         if (k + 1 == chain.size() && run.count > 1) {
-            text += ':' + std::to_string(index + run.count - 1);
+            out += ':';
+            appendIndex(index + run.count - 1);
         }
-        text += ']';
+        out += ']';
     }
+}
+
+std::string plugText(const PlugRun& run) {
+    std::string text;
+    appendPlugText(text, run);
     return text;
 }
 
@@ -135,6 +145,83 @@ bool parsePlugText(const NodeType& type, const std::string& text, PlugRun& run, 
     return true;
 }
 
+// ---- plug shapes ----
+
+bool PlugShapeCache::find(const NodeType& type, std::string_view text, PlugRun& run) {
+    split_ = splitIndices(text);
+    if (!split_ || &type != cachedType_ || shape_ != cachedShape_ || !indicesAreUsable()) {
+        return false;
+    }
+    run.path.attribute = cachedAttribute_;
+    run.path.indices.assign(firsts_.begin(), firsts_.end());
+    run.count = firsts_.empty() ? 1 : lasts_.back() - firsts_.back() + 1;
+    return true;
+}
+
+void PlugShapeCache::remember(const NodeType& type, const PlugRun& run) {
+    // Only a plug whose indices are exactly those written in its brackets.
+    if (split_ && run.path.indices == firsts_) {
+        cachedType_ = &type;
+        cachedShape_ = shape_;
+        cachedAttribute_ = run.path.attribute;
+    }
+}
+
+bool PlugShapeCache::splitIndices(std::string_view text) {
+    shape_.clear();
+    firsts_.clear();
+    lasts_.clear();
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const auto readIndex = [&](unsigned int& index) {
+        const auto result = std::from_chars(p, end, index);
+        if (result.ec != std::errc() || result.ptr == p || index == kNoIndex) {
+            return false;
+        }
+        p = result.ptr;
+        return true;
+    };
+    while (p != end) {
+        const char c = *p++;
+        shape_ += c;
+        if (c != '[') {
+            continue;
+        }
+        unsigned int first = 0;
+        if (!readIndex(first)) {
+            return false;
+        }
+        unsigned int last = first;
+        if (p != end && *p == ':') {
+            shape_ += ':';
+            ++p;
+            if (!readIndex(last)) {
+                return false;
+            }
+        }
+        // The bracket closes and ends the text or its part.
+        if (p == end || *p != ']' || (p + 1 != end && p[1] != '.')) {
+            return false;
+        }
+        firsts_.push_back(first);
+        lasts_.push_back(last);
+    }
+    return true;
+}
+
+// A range must not run backwards, and only the last attribute may have one.
+bool PlugShapeCache::indicesAreUsable() const {
+    if (!firsts_.empty() && lasts_.back() != firsts_.back() && shape_.back() != ']') {
+        return false;
+    }
+    for (std::size_t k = 0; k < firsts_.size(); ++k) {
+        if (lasts_[k] < firsts_[k] || (k + 1 < firsts_.size() && lasts_[k] != firsts_[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // ---- builder ----
 
 bool SceneBuilder::require(const std::string& plugin, const std::string&, std::string& error) {
@@ -206,18 +293,23 @@ bool SceneBuilder::createNode(const std::string& typeName, const std::string& na
     return true;
 }
 
-bool SceneBuilder::resolvePlug(const std::string& text, PlugRun& run, std::string& error) const {
+bool SceneBuilder::resolvePlug(std::string_view text, PlugRun& run, std::string& error) {
     if (current_ == nullptr) {
         error = "a value before the first node";
         return false;
     }
-    if (!parsePlugText(current_->type(), text, run, error)) {
+    if (plugCache_.find(current_->type(), text, run)) {
+        return true;
+    }
+    const std::string plug(text);
+    if (!parsePlugText(current_->type(), plug, run, error)) {
         return false;
     }
     if (!run.path.ancestorsResolved() || run.path.isArray()) {
-        error = "plug '" + text + "' needs an index for each array";
+        error = "plug '" + plug + "' needs an index for each array";
         return false;
     }
+    plugCache_.remember(current_->type(), run);
     return true;
 }
 

@@ -10,11 +10,17 @@
 
 #include "SceneFileIO.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -32,22 +38,72 @@ MStatus failWith(const std::string& message) {
     return MStatus(MStatus::kFailure, MString(message));
 }
 
-bool readFile(const std::string& path, std::string& contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
+// A file's bytes, mapped into memory where the system can map it (a regular file): a scene file of
+// hundreds of megabytes is then neither copied nor zeroed first. Anything else is read into memory.
+// Saving writes a new file and renames it over the old one, so a mapped file is never changed under
+// its reader by this program.
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() {
+        if (mapped_ != nullptr) {
+            ::munmap(mapped_, size_);
+        }
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        return false;
-    }
-    contents = buffer.str();
-    return true;
-}
 
-// Writes beside the target and renames, so that a failed save leaves an existing file as it was.
-bool writeFile(const std::string& path, const std::string& contents, std::string& error) {
+    bool open(const std::string& path) {
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            return false;
+        }
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+            void* mapped = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ,
+                                  MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+            if (mapped != MAP_FAILED) {
+                mapped_ = mapped;
+                size_ = static_cast<std::size_t>(status.st_size);
+                ::close(descriptor);
+                return true;
+            }
+        }
+        const bool read = readAll(descriptor);
+        ::close(descriptor);
+        return read;
+    }
+
+    std::string_view view() const {
+        return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_)
+                                  : std::string_view(read_);
+    }
+
+private:
+    bool readAll(int descriptor) {
+        char block[1 << 16];
+        while (true) {
+            const ssize_t count = ::read(descriptor, block, sizeof(block));
+            if (count == 0) {
+                return true;
+            }
+            if (count < 0 && errno != EINTR) {
+                return false;
+            }
+            if (count > 0) {
+                read_.append(block, static_cast<std::size_t>(count));
+            }
+        }
+    }
+
+    void* mapped_ = nullptr;
+    std::size_t size_ = 0;
+    std::string read_;
+};
+
+// Writes the blocks one after the other beside the target and renames, so that a failed save leaves
+// an existing file as it was.
+bool writeFile(const std::string& path, const std::vector<std::string>& blocks, std::string& error) {
     const std::string temporary = path + ".saving";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -55,7 +111,9 @@ bool writeFile(const std::string& path, const std::string& contents, std::string
             error = "cannot write to " + path;
             return false;
         }
-        out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+        for (const std::string& block : blocks) {
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
         out.flush();
         if (!out) {
             std::remove(temporary.c_str());
@@ -114,14 +172,14 @@ MStatus saveScene(const std::string& path, SceneFileForm form) {
         return failWith("Cannot save: no file name");
     }
     Scene& scene = Application::instance().scene();
-    std::string contents;
+    std::vector<std::string> blocks;
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
     bool written = false;
     try {
         written = form == SceneFileForm::Binary
-                      ? files::writeBinary(scene, contents, errors, warnings)
-                      : files::writeAscii(scene, fileNameOf(path), contents, errors, warnings);
+                      ? files::writeBinary(scene, blocks, errors, warnings)
+                      : files::writeAscii(scene, fileNameOf(path), blocks, errors, warnings);
     } catch (const std::exception& e) {
         errors.push_back(e.what());
     }
@@ -132,7 +190,7 @@ MStatus saveScene(const std::string& path, SceneFileForm form) {
         return failWith("Cannot save " + path + ": " + (errors.empty() ? "write failed" : errors.front()));
     }
     std::string error;
-    if (!writeFile(path, contents, error)) {
+    if (!writeFile(path, blocks, error)) {
         return failWith("Cannot save " + path + ": " + error);
     }
     fireEvent("SceneSaved");
@@ -149,10 +207,11 @@ static void forgetStatementChanges() {
 }
 
 MStatus openScene(const std::string& path) {
-    std::string contents;
-    if (!readFile(path, contents)) {
+    FileBytes file;
+    if (!file.open(path)) {
         return failWith("Cannot open " + path + ": the file cannot be read");
     }
+    const std::string_view contents = file.view();
     Application& application = Application::instance();
     std::unique_ptr<Scene> previous = application.replaceScene(std::make_unique<Scene>());
     std::string error;

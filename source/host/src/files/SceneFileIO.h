@@ -4,25 +4,27 @@
 #include "SceneFileModel.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
 namespace files {
 
-// The whole .ma text of the scene. `errors` lists values that could not be written (the save fails);
-// `warnings` values that have no stored form and were left out.
-bool writeAscii(Scene& scene, const std::string& fileName, std::string& contents,
+// The whole .ma text of the scene, in blocks to be written one after the other. `errors` lists values
+// that could not be written (the save fails); `warnings` values that have no stored form and were left
+// out.
+bool writeAscii(Scene& scene, const std::string& fileName, std::vector<std::string>& blocks,
                 std::vector<std::string>& errors, std::vector<std::string>& warnings);
 // Runs the statements of a .ma text against the builder; `error` starts with "line N: ".
-bool readAscii(const std::string& contents, SceneBuilder& builder, std::string& error);
+bool readAscii(std::string_view contents, SceneBuilder& builder, std::string& error);
 
-// The whole .mb bytes of the scene.
-bool writeBinary(Scene& scene, std::string& contents, std::vector<std::string>& errors,
+// The whole .mb bytes of the scene, in blocks to be written one after the other.
+bool writeBinary(Scene& scene, std::vector<std::string>& blocks, std::vector<std::string>& errors,
                  std::vector<std::string>& warnings);
 // Decodes .mb bytes into the builder; `error` starts with "byte N: ".
-bool readBinary(const std::string& contents, SceneBuilder& builder, std::string& error);
+bool readBinary(std::string_view contents, SceneBuilder& builder, std::string& error);
 // Whether the bytes start like a binary scene file.
-bool looksBinary(const std::string& contents);
+bool looksBinary(std::string_view contents);
 
 } // namespace files
 } // namespace host

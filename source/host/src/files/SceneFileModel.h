@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct PlugRun {
 
 // ".wl[12].w[0:2]": the plug relative to its node with short names, the run as a range.
 std::string plugText(const PlugRun& run);
+void appendPlugText(std::string& out, const PlugRun& run);
 // "node.attr[3]" for connections.
 std::string plugText(const Node& node, const PlugPath& path);
 // Reads the text of plugText(run) against a node type.
@@ -57,6 +59,31 @@ public:
 // order first met. Values that have no stored form are reported in `warnings`.
 std::vector<Requirement> walkScene(Scene& scene, SceneSink& sink, std::vector<std::string>& warnings);
 
+// The attributes of the plugs a reader resolved last, by shape. Consecutive plugs of a file mostly name
+// the same attribute with other indices (".wl[7].w[0:3]", ".wl[8].w[0:3]"): for a plug of the shape
+// and node type last resolved only the indices are read, with the checks parsePlugText makes of them.
+class PlugShapeCache {
+public:
+    // The plug if it has the shape last remembered; false when it has not (or its indices need the
+    // full parse to be refused).
+    bool find(const NodeType& type, std::string_view text, PlugRun& run);
+    // Remembers the plug that the text last given to find() resolved to.
+    void remember(const NodeType& type, const PlugRun& run);
+
+private:
+    bool splitIndices(std::string_view text);
+    bool indicesAreUsable() const;
+
+    // "name[].name[:]" for "name[i].name[j:k]", with i, j in firsts_ and i, k in lasts_.
+    std::string shape_;
+    bool split_ = false;
+    std::vector<unsigned int> firsts_;
+    std::vector<unsigned int> lasts_;
+    std::string cachedShape_;
+    const NodeType* cachedType_ = nullptr;
+    const Attribute* cachedAttribute_ = nullptr;
+};
+
 // Rebuilds a scene from what a reader decodes; every function fails with a message (no location: the
 // reader adds it).
 class SceneBuilder {
@@ -70,7 +97,8 @@ public:
                     std::string& error);
     // The node that values apply to (the last one created); null before the first.
     Node* currentNode() const { return current_; }
-    bool resolvePlug(const std::string& text, PlugRun& run, std::string& error) const;
+    // A plug of the current node that names one value or a run of array elements.
+    bool resolvePlug(std::string_view text, PlugRun& run, std::string& error);
     // Sets one value of the current node.
     bool setValue(const PlugPath& path, const Value& value, std::string& error);
     bool setArraySize(const PlugPath& path, unsigned int size, std::string& error);
@@ -90,6 +118,7 @@ private:
     Scene& scene_;
     std::size_t sizeLimit_;
     Node* current_ = nullptr;
+    PlugShapeCache plugCache_;
     std::set<Node*> weightsChanged_;
     // Weights of one vertex gathered before they go into the table as one row (rows set whole stay
     // tight in the table's pool).

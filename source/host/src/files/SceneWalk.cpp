@@ -155,12 +155,16 @@ private:
     void walkSkinWeights(const SkinWeightTable& table) {
         const SkinClusterAttributes& skin = skinClusterAttributes();
         sink_.arraySize(PlugRun{PlugPath(skin.weightList), 1}, table.numVertices());
+        // One run object for all: a table has a run for every vertex.
+        PlugRun run{PlugPath(skin.weights, {0, 0}), 1};
         for (const unsigned int vertex : table.verticesWithRows()) {
             const SkinWeightRow row = table.row(vertex);
             unsigned int start = 0;
             for (unsigned int k = 1; k <= row.size; ++k) {
                 if (k == row.size || row.influences[k] != row.influences[k - 1] + 1) {
-                    const PlugRun run{PlugPath(skin.weights, {vertex, row.influences[start]}), k - start};
+                    run.path.indices[0] = vertex;
+                    run.path.indices[1] = row.influences[start];
+                    run.count = k - start;
                     sink_.numbers(run, row.weights + start);
                     start = k;
                 }

@@ -6,6 +6,7 @@
 
 #include <host/ScriptParser.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -17,55 +18,130 @@ namespace host {
 
 namespace {
 
-template <typename Number> std::string shortestText(Number value) {
+// Non-finite values are spelled the way parseNumberText reads them.
+template <typename Number> char* shortestText(char* first, char* last, Number value) {
     if (std::isnan(value)) {
-        return "nan";
+        return std::copy_n("nan", 3, first);
     }
     if (std::isinf(value)) {
-        return value > 0 ? "inf" : "-inf";
+        return value > 0 ? std::copy_n("inf", 3, first) : std::copy_n("-inf", 4, first);
     }
+    return std::to_chars(first, last, value).ptr;
+}
+
+template <typename Number> void appendShortest(std::string& out, Number value) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    return std::string(buffer, result.ptr);
+    out.append(buffer, shortestText(buffer, buffer + sizeof(buffer), value));
+}
+
+template <typename Number> std::string shortestString(Number value) {
+    char buffer[64];
+    return std::string(buffer, shortestText(buffer, buffer + sizeof(buffer), value));
+}
+
+void appendInteger(std::string& out, long long value) {
+    char buffer[24];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value).ptr);
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+const char* digitsEnd(const char* first, const char* last) {
+    while (first != last && isDigit(*first)) {
+        ++first;
+    }
+    return first;
 }
 
 } // namespace
 
 std::string formatDouble(double value) {
-    return shortestText(value);
+    return shortestString(value);
 }
 
 std::string formatFloat(float value) {
-    return shortestText(value);
+    return shortestString(value);
+}
+
+void appendDouble(std::string& out, double value) {
+    appendShortest(out, value);
+}
+
+void appendFloat(std::string& out, float value) {
+    appendShortest(out, value);
+}
+
+void appendQuoted(std::string& out, const std::string& text) {
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += '"';
 }
 
 std::string quoteString(const std::string& text) {
     std::string quoted;
     quoted.reserve(text.size() + 2);
-    quoted += '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            quoted += "\\\"";
-            break;
-        case '\\':
-            quoted += "\\\\";
-            break;
-        case '\n':
-            quoted += "\\n";
-            break;
-        case '\t':
-            quoted += "\\t";
-            break;
-        case '\r':
-            quoted += "\\r";
-            break;
-        default:
-            quoted += c;
+    appendQuoted(quoted, text);
+    return quoted;
+}
+
+const char* numberTextEnd(const char* first, const char* last) {
+    const char* p = first;
+    if (p != last && (*p == '+' || *p == '-')) {
+        ++p;
+    }
+    const char* integerEnd = digitsEnd(p, last);
+    const char* end = integerEnd;
+    if (end != last && *end == '.') {
+        end = digitsEnd(end + 1, last);
+    }
+    const bool anyDigit = integerEnd != p || end - integerEnd > 1;
+    if (!anyDigit) {
+        return first;
+    }
+    if (end != last && (*end == 'e' || *end == 'E')) {
+        const char* exponent = end + 1;
+        if (exponent != last && (*exponent == '+' || *exponent == '-')) {
+            ++exponent;
+        }
+        const char* exponentEnd = digitsEnd(exponent, last);
+        if (exponentEnd != exponent) {
+            end = exponentEnd;
         }
     }
-    quoted += '"';
-    return quoted;
+    return end;
+}
+
+const char* scanNumber(const char* first, const char* last, double& value) {
+    const char* end = numberTextEnd(first, last);
+    if (end == first) {
+        return first;
+    }
+    // from_chars takes no '+'.
+    const char* start = *first == '+' ? first + 1 : first;
+    const auto result = std::from_chars(start, end, value);
+    return result.ec == std::errc() && result.ptr == end ? end : first;
 }
 
 bool parseNumberText(const std::string& text, double& value) {
@@ -88,6 +164,10 @@ bool parseNumberText(const std::string& text, double& value) {
     }
     const char* first = text.data();
     const char* last = text.data() + text.size();
+    if (first != last && scanNumber(first, last, value) == last) {
+        return true;
+    }
+    // Beyond the decimal form, what from_chars reads is taken too ("INF", "NaN", "infinity").
     if (first != last && *first == '+') {
         ++first;
     }
@@ -105,6 +185,17 @@ namespace {
 bool isFloatType(MFnNumericData::Type type) {
     return type == MFnNumericData::kFloat || type == MFnNumericData::k2Float ||
            type == MFnNumericData::k3Float;
+}
+
+void appendNumber(std::string& out, const Attribute& attribute, MFnNumericData::Type type, double value,
+                  bool words) {
+    if (type == MFnNumericData::kBoolean && attribute.kind != AttributeKind::Enum) {
+        out += value != 0.0 ? (words ? "yes" : "true") : (words ? "no" : "false");
+    } else if (isFloatType(type)) {
+        appendFloat(out, static_cast<float>(value));
+    } else {
+        appendDouble(out, value);
+    }
 }
 
 std::string formatNumber(const Attribute& attribute, MFnNumericData::Type type, double value, bool words) {
@@ -209,6 +300,47 @@ void appendMeshTokens(const MeshGeometry& mesh, std::vector<std::string>& items)
         items.push_back(std::to_string(id));
     }
     items.push_back(quoteString(uvs.name));
+}
+
+// The same items as appendMeshTokens, space-separated, written straight into `out`: a mesh of a million
+// vertices has tens of millions of them.
+void appendMeshText(const MeshGeometry& mesh, std::string& out) {
+    const auto& points = mesh.pointArray();
+    const auto& connects = mesh.topology().connects;
+    const MeshUVSet& uvs = mesh.uvSet();
+    // Close to the final size, so that the text grows few times.
+    out.reserve(out.size() + 10 * points.size() + 8 * (connects.size() + uvs.faceVertexIds.size()) +
+                20 * uvs.u.size() + 2 * static_cast<std::size_t>(mesh.faceCount()) + 64);
+    appendInteger(out, mesh.vertexCount());
+    for (const float coordinate : points) {
+        out += ' ';
+        appendFloat(out, coordinate);
+    }
+    out += ' ';
+    appendInteger(out, mesh.faceCount());
+    for (int face = 0; face < mesh.faceCount(); ++face) {
+        out += ' ';
+        appendInteger(out, mesh.faceSize(face));
+    }
+    for (const int vertex : connects) {
+        out += ' ';
+        appendInteger(out, vertex);
+    }
+    out += ' ';
+    appendInteger(out, static_cast<long long>(uvs.u.size()));
+    for (std::size_t k = 0; k < uvs.u.size(); ++k) {
+        out += ' ';
+        appendFloat(out, uvs.u[k]);
+        out += ' ';
+        appendFloat(out, k < uvs.v.size() ? uvs.v[k] : 0.0f);
+    }
+    out += uvs.faceVertexIds.empty() ? " 0" : " 1";
+    for (const int id : uvs.faceVertexIds) {
+        out += ' ';
+        appendInteger(out, id);
+    }
+    out += ' ';
+    appendQuoted(out, uvs.name);
 }
 
 bool pluginTokens(const PluginDataObject& plugin, std::string& text, std::string& error) {
@@ -328,14 +460,46 @@ std::string joined(const std::vector<std::string>& items) {
 
 } // namespace
 
-bool formatSetAttrValue(const Attribute& attribute, const Value& value, std::string& text,
+void appendNumberValue(std::string& out, const Attribute& attribute, double value) {
+    appendNumber(out, attribute, attribute.numericType, value, true);
+}
+
+bool appendSetAttrValue(std::string& out, const Attribute& attribute, const Value& value,
                         std::string& error) {
+    const std::string typeName = valueTypeName(attribute, value);
+    const MeshDataObject* mesh = meshDataOf(value);
+    if (mesh != nullptr && !isNumericTuple(attribute) && !attribute.isNumberLeaf()) {
+        const auto geometry = const_cast<MeshDataObject*>(mesh)->meshGeometry();
+        if (geometry == nullptr) {
+            error = "mesh data without a mesh";
+            return false;
+        }
+        out += "-type ";
+        appendQuoted(out, typeName);
+        out += ' ';
+        appendMeshText(*geometry, out);
+        return true;
+    }
     std::vector<std::string> items;
     if (!valueItems(attribute, value, true, items, error)) {
         return false;
     }
-    const std::string typeName = valueTypeName(attribute, value);
-    text = typeName.empty() ? joined(items) : "-type " + quoteString(typeName) + " " + joined(items);
+    if (!typeName.empty()) {
+        out += "-type ";
+        appendQuoted(out, typeName);
+        out += ' ';
+    }
+    out += joined(items);
+    return true;
+}
+
+bool formatSetAttrValue(const Attribute& attribute, const Value& value, std::string& text,
+                        std::string& error) {
+    std::string out;
+    if (!appendSetAttrValue(out, attribute, value, error)) {
+        return false;
+    }
+    text = std::move(out);
     return true;
 }
 
