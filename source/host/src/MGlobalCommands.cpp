@@ -49,6 +49,41 @@ bool firstNumber(const host::CommandResult& result, double& value) {
     return true;
 }
 
+// Runs the command and, when it succeeded, hands its result to `convert`, which may still fail.
+template <typename Convert>
+MStatus runAndConvert(const MString& command, bool display, bool undoable, Convert convert) {
+    host::CommandResult value;
+    const MStatus status = run(command, value, display, undoable);
+    if (!status) {
+        return status;
+    }
+    const MStatus converted = convert(value);
+    return converted ? status : converted;
+}
+
+// The first value as a number, converted to the result's type.
+template <typename Number> MStatus firstNumberInto(const host::CommandResult& value, Number& result) {
+    double number = 0.0;
+    if (!firstNumber(value, number)) {
+        return MStatus::kFailure;
+    }
+    result = static_cast<Number>(number);
+    return MStatus::kSuccess;
+}
+
+// Each text of the result read as an item of the array; fails at the first one that does not read.
+template <typename Array, typename Reads, typename Read>
+MStatus textsInto(const host::CommandResult& value, Array& result, Reads reads, Read read) {
+    for (const std::string& text : value.texts()) {
+        const MString item(text);
+        if (!reads(item)) {
+            return MStatus::kFailure;
+        }
+        result.append(read(item));
+    }
+    return MStatus::kSuccess;
+}
+
 } // namespace
 
 MStatus MGlobal::executeCommand(const MString& command, bool displayEnabled, bool undoEnabled) {
@@ -58,106 +93,69 @@ MStatus MGlobal::executeCommand(const MString& command, bool displayEnabled, boo
 
 MStatus MGlobal::executeCommand(const MString& command, MString& result, bool displayEnabled,
                                 bool undoEnabled) {
-    host::CommandResult value;
-    const MStatus status = run(command, value, displayEnabled, undoEnabled);
-    if (status) {
+    return runAndConvert(command, displayEnabled, undoEnabled, [&](const host::CommandResult& value) {
         const std::vector<std::string> texts = value.texts();
         result = value.isArray() ? MString(value.text()) : MString(texts.empty() ? "" : texts.front());
-    }
-    return status;
+        return MStatus(MStatus::kSuccess);
+    });
 }
 
 MStatus MGlobal::executeCommand(const MString& command, int& result, bool displayEnabled, bool undoEnabled) {
-    host::CommandResult value;
-    MStatus status = run(command, value, displayEnabled, undoEnabled);
-    double number = 0.0;
-    if (status && !firstNumber(value, number)) {
-        return MStatus::kFailure;
-    }
-    if (status) {
-        result = static_cast<int>(number);
-    }
-    return status;
+    return runAndConvert(command, displayEnabled, undoEnabled,
+                         [&](const host::CommandResult& value) { return firstNumberInto(value, result); });
 }
 
 MStatus MGlobal::executeCommand(const MString& command, double& result, bool displayEnabled,
                                 bool undoEnabled) {
-    host::CommandResult value;
-    MStatus status = run(command, value, displayEnabled, undoEnabled);
-    double number = 0.0;
-    if (status && !firstNumber(value, number)) {
-        return MStatus::kFailure;
-    }
-    if (status) {
-        result = number;
-    }
-    return status;
+    return runAndConvert(command, displayEnabled, undoEnabled,
+                         [&](const host::CommandResult& value) { return firstNumberInto(value, result); });
 }
 
 MStatus MGlobal::executeCommand(const MString& command, MIntArray& result, bool displayEnabled,
                                 bool undoEnabled) {
-    host::CommandResult value;
-    const MStatus status = run(command, value, displayEnabled, undoEnabled);
-    if (!status) {
-        return status;
-    }
-    result.clear();
-    if (value.kind == host::CommandResult::Kind::IntArray) {
-        for (const int v : value.intValues) {
-            result.append(v);
+    return runAndConvert(command, displayEnabled, undoEnabled, [&](const host::CommandResult& value) {
+        result.clear();
+        if (value.kind == host::CommandResult::Kind::IntArray) {
+            for (const int v : value.intValues) {
+                result.append(v);
+            }
+            return MStatus(MStatus::kSuccess);
         }
-        return status;
-    }
-    for (const std::string& text : value.texts()) {
-        const MString item(text);
-        if (!item.isInt()) {
-            return MStatus::kFailure;
-        }
-        result.append(item.asInt());
-    }
-    return status;
+        return textsInto(
+            value, result, [](const MString& item) { return item.isInt(); },
+            [](const MString& item) { return item.asInt(); });
+    });
 }
 
 MStatus MGlobal::executeCommand(const MString& command, MDoubleArray& result, bool displayEnabled,
                                 bool undoEnabled) {
-    host::CommandResult value;
-    const MStatus status = run(command, value, displayEnabled, undoEnabled);
-    if (!status) {
-        return status;
-    }
-    result.clear();
-    using Kind = host::CommandResult::Kind;
-    if (value.kind == Kind::DoubleArray || value.kind == Kind::IntArray) {
-        for (const double v : value.doubleValues) {
-            result.append(v);
+    return runAndConvert(command, displayEnabled, undoEnabled, [&](const host::CommandResult& value) {
+        result.clear();
+        using Kind = host::CommandResult::Kind;
+        if (value.kind == Kind::DoubleArray || value.kind == Kind::IntArray) {
+            for (const double v : value.doubleValues) {
+                result.append(v);
+            }
+            for (const int v : value.intValues) {
+                result.append(v);
+            }
+            return MStatus(MStatus::kSuccess);
         }
-        for (const int v : value.intValues) {
-            result.append(v);
-        }
-        return status;
-    }
-    for (const std::string& text : value.texts()) {
-        const MString item(text);
-        if (!item.isDouble()) {
-            return MStatus::kFailure;
-        }
-        result.append(item.asDouble());
-    }
-    return status;
+        return textsInto(
+            value, result, [](const MString& item) { return item.isDouble(); },
+            [](const MString& item) { return item.asDouble(); });
+    });
 }
 
 MStatus MGlobal::executeCommand(const MString& command, MStringArray& result, bool displayEnabled,
                                 bool undoEnabled) {
-    host::CommandResult value;
-    const MStatus status = run(command, value, displayEnabled, undoEnabled);
-    if (!status) {
-        return status;
-    }
-    result.clear();
-    for (const std::string& text : value.texts()) {
-        result.append(MString(text));
-    }
-    return status;
+    return runAndConvert(command, displayEnabled, undoEnabled, [&](const host::CommandResult& value) {
+        result.clear();
+        for (const std::string& text : value.texts()) {
+            result.append(MString(text));
+        }
+        return MStatus(MStatus::kSuccess);
+    });
 }
 
 MString MGlobal::executeCommandStringResult(const MString& command, bool displayEnabled, bool undoEnabled,

@@ -23,39 +23,55 @@ bool isDirectConnection(const Connection& connection, const PlugRef& source, con
            connection.destination == destination.node && connection.destinationPath == destination.path;
 }
 
-// Both plugs resolved from the two object names; fails with the name that matches nothing.
-MStatus resolvePair(const ArgumentReader& arguments, PlugRef& source, PlugRef& destination) {
-    const std::vector<std::string> names = arguments.objectNames();
-    std::string error;
-    if (!resolvePlug(names[0], source, error) || !resolvePlug(names[1], destination, error)) {
-        return fail(error, MStatus::kInvalidParameter);
-    }
-    return MStatus::kSuccess;
+// Whether SRC feeds DST directly (not through a connection to an ancestor of DST).
+bool directlyConnected(const PlugRef& source, const PlugRef& destination) {
+    const Connection* existing = destination.node->incomingCovering(destination.path);
+    return existing != nullptr && isDirectConnection(*existing, source, destination);
 }
 
-class ConnectAttrCommand : public JournaledCommand {
+// The syntax of a command of two plugs, SRC and DST, with its own flags.
+MSyntax plugPairSyntax(MSyntax syntax) {
+    syntax.setObjectType(MSyntax::kStringObjects, 2, 2);
+    return syntax;
+}
+
+// A command on a source and a destination plug: its arguments are parsed and both plugs resolved
+// (failing with the name that matches nothing) before its own work.
+template <typename CommandBase> class PlugPairCommand : public CommandBase {
+public:
+    MStatus doIt(const MArgList& args) override {
+        MStatus status;
+        const ArgumentReader arguments(this->syntax(), args, &status);
+        if (!status) {
+            return status;
+        }
+        const std::vector<std::string> names = arguments.objectNames();
+        PlugRef source;
+        PlugRef destination;
+        std::string error;
+        if (!resolvePlug(names[0], source, error) || !resolvePlug(names[1], destination, error)) {
+            return fail(error, MStatus::kInvalidParameter);
+        }
+        return doItOn(arguments, source, destination);
+    }
+
+protected:
+    virtual MStatus doItOn(const ArgumentReader& arguments, PlugRef& source, PlugRef& destination) = 0;
+};
+
+class ConnectAttrCommand : public PlugPairCommand<JournaledCommand> {
 public:
     static MSyntax newSyntax() {
         MSyntax syntax;
         syntax.addFlag("-f", "-force");
         syntax.addFlag("-na", "-nextAvailable");
         syntax.addFlag("-l", "-lock", MSyntax::kBoolean);
-        syntax.setObjectType(MSyntax::kStringObjects, 2, 2);
-        return syntax;
+        return plugPairSyntax(syntax);
     }
 
-    MStatus doIt(const MArgList& args) override {
+protected:
+    MStatus doItOn(const ArgumentReader& arguments, PlugRef& source, PlugRef& destination) override {
         MStatus status;
-        const ArgumentReader arguments(syntax(), args, &status);
-        if (!status) {
-            return status;
-        }
-        PlugRef source;
-        PlugRef destination;
-        status = resolvePair(arguments, source, destination);
-        if (!status) {
-            return status;
-        }
         if (arguments.isFlagSet("-nextAvailable") && destination.path.isArray() &&
             destination.path.ancestorsResolved()) {
             destination.path.indices.back() = nextFreeIndex(destination);
@@ -111,33 +127,18 @@ private:
     }
 };
 
-class DisconnectAttrCommand : public JournaledCommand {
+class DisconnectAttrCommand : public PlugPairCommand<JournaledCommand> {
 public:
-    static MSyntax newSyntax() {
-        MSyntax syntax;
-        syntax.setObjectType(MSyntax::kStringObjects, 2, 2);
-        return syntax;
-    }
+    static MSyntax newSyntax() { return plugPairSyntax(MSyntax()); }
 
-    MStatus doIt(const MArgList& args) override {
-        MStatus status;
-        const ArgumentReader arguments(syntax(), args, &status);
-        if (!status) {
-            return status;
-        }
-        PlugRef source;
-        PlugRef destination;
-        status = resolvePair(arguments, source, destination);
-        if (!status) {
-            return status;
-        }
-        const Connection* existing = destination.node->incomingCovering(destination.path);
-        if (existing == nullptr || !isDirectConnection(*existing, source, destination)) {
+protected:
+    MStatus doItOn(const ArgumentReader&, PlugRef& source, PlugRef& destination) override {
+        if (!directlyConnected(source, destination)) {
             return fail("disconnectAttr: There is no connection from '" + plugName(source) + "' to '" +
                             plugName(destination) + "' to disconnect.",
                         MStatus::kInvalidParameter);
         }
-        status =
+        const MStatus status =
             scene().disconnect(*source.node, source.path, *destination.node, destination.path, &journal_);
         if (!status) {
             journal_.undo();
@@ -147,29 +148,17 @@ public:
     }
 };
 
-class IsConnectedCommand : public MPxCommand {
+class IsConnectedCommand : public PlugPairCommand<MPxCommand> {
 public:
     static MSyntax newSyntax() {
         MSyntax syntax;
         syntax.addFlag("-iuc", "-ignoreUnitConversion");
-        syntax.setObjectType(MSyntax::kStringObjects, 2, 2);
-        return syntax;
+        return plugPairSyntax(syntax);
     }
 
-    MStatus doIt(const MArgList& args) override {
-        MStatus status;
-        const ArgumentReader arguments(syntax(), args, &status);
-        if (!status) {
-            return status;
-        }
-        PlugRef source;
-        PlugRef destination;
-        status = resolvePair(arguments, source, destination);
-        if (!status) {
-            return status;
-        }
-        const Connection* existing = destination.node->incomingCovering(destination.path);
-        setResult(existing != nullptr && isDirectConnection(*existing, source, destination));
+protected:
+    MStatus doItOn(const ArgumentReader&, PlugRef& source, PlugRef& destination) override {
+        setResult(directlyConnected(source, destination));
         return MStatus::kSuccess;
     }
 };

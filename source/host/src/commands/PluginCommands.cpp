@@ -19,24 +19,38 @@ std::string firstObject(const MArgDatabase& arguments) {
     return objects.length() > 0 ? objects[0].str() : std::string();
 }
 
-// loadPlugin [-quiet] NAME_OR_PATH: loads the plug-in; the result is its name. Loading a plug-in
-// that is loaded succeeds with a warning, which -quiet leaves out.
-class LoadPluginCommand : public MPxCommand {
-public:
-    static MSyntax newSyntax() {
-        MSyntax syntax;
-        syntax.addFlag("-qt", "-quiet");
-        syntax.setObjectType(MSyntax::kStringObjects, 1, 1);
-        return syntax;
-    }
+// loadPlugin and unloadPlugin: one plug-in name and one switch.
+MSyntax nameAndSwitchSyntax(const char* shortName, const char* longName) {
+    MSyntax syntax;
+    syntax.addFlag(shortName, longName);
+    syntax.setObjectType(MSyntax::kStringObjects, 1, 1);
+    return syntax;
+}
 
+// A command on one plug-in: its arguments parsed and the name they give read before its own work.
+class PluginNameCommand : public MPxCommand {
+public:
     MStatus doIt(const MArgList& args) override {
         MStatus status;
         const MArgDatabase arguments(syntax(), args, &status);
         if (!status) {
             return status;
         }
-        const std::string nameOrPath = firstObject(arguments);
+        return doItOn(arguments, firstObject(arguments));
+    }
+
+protected:
+    virtual MStatus doItOn(const MArgDatabase& arguments, const std::string& name) = 0;
+};
+
+// loadPlugin [-quiet] NAME_OR_PATH: loads the plug-in; the result is its name. Loading a plug-in
+// that is loaded succeeds with a warning, which -quiet leaves out.
+class LoadPluginCommand : public PluginNameCommand {
+public:
+    static MSyntax newSyntax() { return nameAndSwitchSyntax("-qt", "-quiet"); }
+
+protected:
+    MStatus doItOn(const MArgDatabase& arguments, const std::string& nameOrPath) override {
         host::PluginManager& plugins = host::PluginManager::instance();
         std::string name;
         if (plugins.isLoaded(nameOrPath)) {
@@ -48,7 +62,7 @@ public:
             return MStatus::kSuccess;
         }
         host::UndoQueue::instance().flush();
-        status = plugins.load(nameOrPath, &name);
+        const MStatus status = plugins.load(nameOrPath, &name);
         if (status) {
             setResult(MString(name));
         }
@@ -57,23 +71,13 @@ public:
 };
 
 // unloadPlugin [-force] NAME: unloads the plug-in; the result is its name.
-class UnloadPluginCommand : public MPxCommand {
+class UnloadPluginCommand : public PluginNameCommand {
 public:
-    static MSyntax newSyntax() {
-        MSyntax syntax;
-        syntax.addFlag("-f", "-force");
-        syntax.setObjectType(MSyntax::kStringObjects, 1, 1);
-        return syntax;
-    }
+    static MSyntax newSyntax() { return nameAndSwitchSyntax("-f", "-force"); }
 
-    MStatus doIt(const MArgList& args) override {
-        MStatus status;
-        const MArgDatabase arguments(syntax(), args, &status);
-        if (!status) {
-            return status;
-        }
-        const std::string name = firstObject(arguments);
-        status = host::PluginManager::instance().unload(name, arguments.isFlagSet("-force"));
+protected:
+    MStatus doItOn(const MArgDatabase& arguments, const std::string& name) override {
+        const MStatus status = host::PluginManager::instance().unload(name, arguments.isFlagSet("-force"));
         if (status) {
             setResult(MString(name));
         }

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,33 @@ struct PrimitiveArguments {
     }
 };
 
+// One flag of a primitive's size or subdivisions.
+struct FlagSpec {
+    const char* shortName;
+    const char* longName;
+    MSyntax::MArgType type;
+};
+
+// A primitive's own flags, then the flags every primitive has.
+MSyntax primitiveSyntax(std::initializer_list<FlagSpec> flags) {
+    MSyntax syntax;
+    for (const FlagSpec& flag : flags) {
+        syntax.addFlag(flag.shortName, flag.longName, flag.type);
+    }
+    syntax.addFlag("-n", "-name", MSyntax::kString);
+    syntax.addFlag("-ch", "-constructionHistory", MSyntax::kBoolean);
+    syntax.addFlag("-ax", "-axis", MSyntax::kDouble, MSyntax::kDouble, MSyntax::kDouble);
+    return syntax;
+}
+
+const FlagSpec kWidth{"-w", "-width", MSyntax::kDouble};
+const FlagSpec kHeight{"-h", "-height", MSyntax::kDouble};
+const FlagSpec kDepth{"-d", "-depth", MSyntax::kDouble};
+const FlagSpec kRadius{"-r", "-radius", MSyntax::kDouble};
+const FlagSpec kSubdivisionsX{"-sx", "-subdivisionsX", MSyntax::kLong};
+const FlagSpec kSubdivisionsY{"-sy", "-subdivisionsY", MSyntax::kLong};
+const FlagSpec kSubdivisionsZ{"-sz", "-subdivisionsZ", MSyntax::kLong};
+
 using GeometryBuilder =
     std::function<std::shared_ptr<const MeshGeometry>(const PrimitiveArguments&, std::string& error)>;
 
@@ -62,13 +90,6 @@ class PolyPrimitiveCommand : public MPxCommand {
 public:
     PolyPrimitiveCommand(const char* commandName, const char* baseName, GeometryBuilder build)
         : commandName_(commandName), baseName_(baseName), build_(std::move(build)) {}
-
-    // Flags every primitive has.
-    static void addCommonFlags(MSyntax& syntax) {
-        syntax.addFlag("-n", "-name", MSyntax::kString);
-        syntax.addFlag("-ch", "-constructionHistory", MSyntax::kBoolean);
-        syntax.addFlag("-ax", "-axis", MSyntax::kDouble, MSyntax::kDouble, MSyntax::kDouble);
-    }
 
     MStatus doIt(const MArgList& args) override {
         MStatus status;
@@ -158,15 +179,7 @@ class PolyPlaneCommand : public PolyPrimitiveCommand {
 public:
     PolyPlaneCommand() : PolyPrimitiveCommand("polyPlane", "pPlane", build) {}
 
-    static MSyntax newSyntax() {
-        MSyntax syntax;
-        syntax.addFlag("-w", "-width", MSyntax::kDouble);
-        syntax.addFlag("-h", "-height", MSyntax::kDouble);
-        syntax.addFlag("-sx", "-subdivisionsX", MSyntax::kLong);
-        syntax.addFlag("-sy", "-subdivisionsY", MSyntax::kLong);
-        addCommonFlags(syntax);
-        return syntax;
-    }
+    static MSyntax newSyntax() { return primitiveSyntax({kWidth, kHeight, kSubdivisionsX, kSubdivisionsY}); }
 
 private:
     static std::shared_ptr<const MeshGeometry> build(const PrimitiveArguments& a, std::string& error) {
@@ -180,15 +193,7 @@ public:
     PolyCubeCommand() : PolyPrimitiveCommand("polyCube", "pCube", build) {}
 
     static MSyntax newSyntax() {
-        MSyntax syntax;
-        syntax.addFlag("-w", "-width", MSyntax::kDouble);
-        syntax.addFlag("-h", "-height", MSyntax::kDouble);
-        syntax.addFlag("-d", "-depth", MSyntax::kDouble);
-        syntax.addFlag("-sx", "-subdivisionsX", MSyntax::kLong);
-        syntax.addFlag("-sy", "-subdivisionsY", MSyntax::kLong);
-        syntax.addFlag("-sz", "-subdivisionsZ", MSyntax::kLong);
-        addCommonFlags(syntax);
-        return syntax;
+        return primitiveSyntax({kWidth, kHeight, kDepth, kSubdivisionsX, kSubdivisionsY, kSubdivisionsZ});
     }
 
 private:
@@ -203,14 +208,7 @@ public:
     PolyCylinderCommand() : PolyPrimitiveCommand("polyCylinder", "pCylinder", build) {}
 
     static MSyntax newSyntax() {
-        MSyntax syntax;
-        syntax.addFlag("-r", "-radius", MSyntax::kDouble);
-        syntax.addFlag("-h", "-height", MSyntax::kDouble);
-        syntax.addFlag("-sx", "-subdivisionsX", MSyntax::kLong);
-        syntax.addFlag("-sy", "-subdivisionsY", MSyntax::kLong);
-        syntax.addFlag("-sz", "-subdivisionsZ", MSyntax::kLong);
-        addCommonFlags(syntax);
-        return syntax;
+        return primitiveSyntax({kRadius, kHeight, kSubdivisionsX, kSubdivisionsY, kSubdivisionsZ});
     }
 
 private:
@@ -225,14 +223,7 @@ class PolySphereCommand : public PolyPrimitiveCommand {
 public:
     PolySphereCommand() : PolyPrimitiveCommand("polySphere", "pSphere", build) {}
 
-    static MSyntax newSyntax() {
-        MSyntax syntax;
-        syntax.addFlag("-r", "-radius", MSyntax::kDouble);
-        syntax.addFlag("-sx", "-subdivisionsX", MSyntax::kLong);
-        syntax.addFlag("-sy", "-subdivisionsY", MSyntax::kLong);
-        addCommonFlags(syntax);
-        return syntax;
-    }
+    static MSyntax newSyntax() { return primitiveSyntax({kRadius, kSubdivisionsX, kSubdivisionsY}); }
 
 private:
     static std::shared_ptr<const MeshGeometry> build(const PrimitiveArguments& a, std::string& error) {

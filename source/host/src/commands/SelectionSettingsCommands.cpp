@@ -17,46 +17,24 @@ host::SelectionState& selectionState() {
     return host::Application::instance().selection();
 }
 
-// softSelect [-e] -sse BOOL -ssd RADIUS; softSelect -q -sse / -q -ssd.
-class SoftSelectCommand : public MPxCommand {
+// What both commands share: a query answers from the settings in force; an edit changes a copy of them
+// and applies it, undoably (undo puts back the settings in force before).
+template <typename Settings> class SettingsCommand : public MPxCommand {
 public:
-    static MSyntax newSyntax() {
-        MSyntax syntax;
-        syntax.addFlag("-sse", "-softSelectEnabled", MSyntax::kBoolean);
-        syntax.addFlag("-ssd", "-softSelectDistance", MSyntax::kDouble);
-        syntax.enableQuery(true);
-        syntax.enableEdit(true);
-        return syntax;
-    }
-
     MStatus doIt(const MArgList& args) override {
         MStatus status;
         const MArgDatabase arguments(syntax(), args, &status);
         if (!status) {
             return status;
         }
-        const host::SoftSelectSettings current = selectionState().softSelect;
+        const Settings current = inForce();
         if (arguments.isQuery()) {
-            if (arguments.isFlagSet("-softSelectEnabled")) {
-                setResult(current.enabled ? 1 : 0);
-            } else if (arguments.isFlagSet("-softSelectDistance")) {
-                setResult(current.radius);
-            } else {
-                displayError("softSelect: query -softSelectEnabled or -softSelectDistance");
-                return MStatus::kInvalidParameter;
-            }
-            return MStatus::kSuccess;
+            return query(arguments, current);
         }
         after_ = current;
-        if (arguments.isFlagSet("-softSelectEnabled")) {
-            arguments.getFlagArgument("-softSelectEnabled", 0, after_.enabled);
-        }
-        if (arguments.isFlagSet("-softSelectDistance")) {
-            arguments.getFlagArgument("-softSelectDistance", 0, after_.radius);
-            if (!std::isfinite(after_.radius) || after_.radius < 0.0) {
-                displayError("softSelect: -softSelectDistance must be a distance of 0 or more");
-                return MStatus::kInvalidParameter;
-            }
+        status = edit(arguments, after_);
+        if (!status) {
+            return status;
         }
         before_ = current;
         changed_ = true;
@@ -64,19 +42,75 @@ public:
     }
 
     MStatus undoIt() override {
-        host::setSoftSelect(before_.enabled, before_.radius);
+        apply(before_);
         return MStatus::kSuccess;
     }
     MStatus redoIt() override {
-        host::setSoftSelect(after_.enabled, after_.radius);
+        apply(after_);
         return MStatus::kSuccess;
     }
     bool isUndoable() const override { return changed_; }
 
+protected:
+    virtual Settings inForce() const = 0;
+    virtual MStatus query(const MArgDatabase& arguments, const Settings& current) = 0;
+    virtual MStatus edit(const MArgDatabase& arguments, Settings& settings) = 0;
+    virtual void apply(const Settings& settings) = 0;
+
+    static MSyntax queryAndEditSyntax(MSyntax syntax) {
+        syntax.enableQuery(true);
+        syntax.enableEdit(true);
+        return syntax;
+    }
+
 private:
-    host::SoftSelectSettings before_;
-    host::SoftSelectSettings after_;
+    Settings before_;
+    Settings after_;
     bool changed_ = false;
+};
+
+// softSelect [-e] -sse BOOL -ssd RADIUS; softSelect -q -sse / -q -ssd.
+class SoftSelectCommand : public SettingsCommand<host::SoftSelectSettings> {
+public:
+    static MSyntax newSyntax() {
+        MSyntax syntax;
+        syntax.addFlag("-sse", "-softSelectEnabled", MSyntax::kBoolean);
+        syntax.addFlag("-ssd", "-softSelectDistance", MSyntax::kDouble);
+        return queryAndEditSyntax(syntax);
+    }
+
+protected:
+    host::SoftSelectSettings inForce() const override { return selectionState().softSelect; }
+
+    MStatus query(const MArgDatabase& arguments, const host::SoftSelectSettings& current) override {
+        if (arguments.isFlagSet("-softSelectEnabled")) {
+            setResult(current.enabled ? 1 : 0);
+        } else if (arguments.isFlagSet("-softSelectDistance")) {
+            setResult(current.radius);
+        } else {
+            displayError("softSelect: query -softSelectEnabled or -softSelectDistance");
+            return MStatus::kInvalidParameter;
+        }
+        return MStatus::kSuccess;
+    }
+
+    MStatus edit(const MArgDatabase& arguments, host::SoftSelectSettings& settings) override {
+        if (arguments.isFlagSet("-softSelectEnabled")) {
+            arguments.getFlagArgument("-softSelectEnabled", 0, settings.enabled);
+        }
+        if (arguments.isFlagSet("-softSelectDistance")) {
+            arguments.getFlagArgument("-softSelectDistance", 0, settings.radius);
+            if (!std::isfinite(settings.radius) || settings.radius < 0.0) {
+                displayError("softSelect: -softSelectDistance must be a distance of 0 or more");
+                return MStatus::kInvalidParameter;
+            }
+        }
+        return MStatus::kSuccess;
+    }
+
+    void apply(const host::SoftSelectSettings& settings) override {
+        host::setSoftSelect(settings.enabled, settings.radius);
+    }
 };
 
 const char* axisName(host::SymmetryAxis axis) {
@@ -107,45 +141,40 @@ bool readAxis(const std::string& text, host::SymmetryAxis& axis) {
 // symmetricModelling [-e] -s BOOL -ax x|y|z; symmetricModelling -q -s / -q -ax / -q -about. Symmetry
 // here is always about the object's own axes, so -about accepts "object" (and "world", treated the
 // same for objects whose transform is the identity).
-class SymmetricModellingCommand : public MPxCommand {
+class SymmetricModellingCommand : public SettingsCommand<host::SymmetrySettings> {
 public:
     static MSyntax newSyntax() {
         MSyntax syntax;
         syntax.addFlag("-s", "-symmetry", MSyntax::kBoolean);
         syntax.addFlag("-ax", "-axis", MSyntax::kString);
         syntax.addFlag("-a", "-about", MSyntax::kString);
-        syntax.enableQuery(true);
-        syntax.enableEdit(true);
-        return syntax;
+        return queryAndEditSyntax(syntax);
     }
 
-    MStatus doIt(const MArgList& args) override {
-        MStatus status;
-        const MArgDatabase arguments(syntax(), args, &status);
-        if (!status) {
-            return status;
-        }
-        const host::SymmetrySettings current = selectionState().symmetry;
-        if (arguments.isQuery()) {
-            if (arguments.isFlagSet("-symmetry")) {
-                setResult(current.enabled ? 1 : 0);
-            } else if (arguments.isFlagSet("-axis")) {
-                setResult(axisName(current.axis));
-            } else if (arguments.isFlagSet("-about")) {
-                setResult("object");
-            } else {
-                displayError("symmetricModelling: query -symmetry, -axis or -about");
-                return MStatus::kInvalidParameter;
-            }
-            return MStatus::kSuccess;
-        }
-        after_ = current;
+protected:
+    host::SymmetrySettings inForce() const override { return selectionState().symmetry; }
+
+    MStatus query(const MArgDatabase& arguments, const host::SymmetrySettings& current) override {
         if (arguments.isFlagSet("-symmetry")) {
-            arguments.getFlagArgument("-symmetry", 0, after_.enabled);
+            setResult(current.enabled ? 1 : 0);
+        } else if (arguments.isFlagSet("-axis")) {
+            setResult(axisName(current.axis));
+        } else if (arguments.isFlagSet("-about")) {
+            setResult("object");
+        } else {
+            displayError("symmetricModelling: query -symmetry, -axis or -about");
+            return MStatus::kInvalidParameter;
+        }
+        return MStatus::kSuccess;
+    }
+
+    MStatus edit(const MArgDatabase& arguments, host::SymmetrySettings& settings) override {
+        if (arguments.isFlagSet("-symmetry")) {
+            arguments.getFlagArgument("-symmetry", 0, settings.enabled);
         }
         if (arguments.isFlagSet("-axis")) {
             const std::string text = arguments.flagArgumentString("-axis", 0).asChar();
-            if (!readAxis(text, after_.axis)) {
+            if (!readAxis(text, settings.axis)) {
                 displayError(MString("symmetricModelling: invalid axis '") + text.c_str() +
                              "' (use x, y or z)");
                 return MStatus::kInvalidParameter;
@@ -159,25 +188,12 @@ public:
                 return MStatus::kInvalidParameter;
             }
         }
-        before_ = current;
-        changed_ = true;
-        return redoIt();
-    }
-
-    MStatus undoIt() override {
-        host::setSymmetry(before_.enabled, before_.axis);
         return MStatus::kSuccess;
     }
-    MStatus redoIt() override {
-        host::setSymmetry(after_.enabled, after_.axis);
-        return MStatus::kSuccess;
-    }
-    bool isUndoable() const override { return changed_; }
 
-private:
-    host::SymmetrySettings before_;
-    host::SymmetrySettings after_;
-    bool changed_ = false;
+    void apply(const host::SymmetrySettings& settings) override {
+        host::setSymmetry(settings.enabled, settings.axis);
+    }
 };
 
 } // namespace

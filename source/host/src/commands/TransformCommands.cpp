@@ -349,18 +349,47 @@ MStatus moveVertices(const MSelectionList::Item& item, const Triple& given, bool
                             &journal);
 }
 
+// move and rotate: X Y Z and the objects (the selection when none), relative or absolute, in world or
+// object space (move also in local space).
+MSyntax moveOrRotateSyntax(bool localSpace) {
+    MSyntax syntax;
+    syntax.addFlag("-r", "-relative");
+    syntax.addFlag("-a", "-absolute");
+    syntax.addFlag("-ws", "-worldSpace");
+    syntax.addFlag("-os", "-objectSpace");
+    if (localSpace) {
+        syntax.addFlag("-ls", "-localSpace");
+    }
+    syntax.setObjectType(MSyntax::kStringObjects, 3);
+    return syntax;
+}
+
+// The first three objects as numbers (the parser gives the positional values as objects).
+bool readTripleObjects(const ArgumentReader& arguments, Triple& value) {
+    const MArgList& tokens = arguments.objectTokens();
+    double* slots[3] = {&value.x, &value.y, &value.z};
+    for (unsigned int i = 0; i < 3; ++i) {
+        const MArgList::Token* token = tokens.token(i);
+        if (token == nullptr || !MArgList::readDouble(*token, *slots[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The three values that move and rotate are given, and what they act on; fails with `usage` when
+// the values are missing.
+MStatus readValuesAndTargets(const ArgumentReader& arguments, const std::string& usage, Triple& given,
+                             MSelectionList& list) {
+    if (!readTripleObjects(arguments, given)) {
+        return fail(usage, MStatus::kInvalidParameter);
+    }
+    return targets(arguments, 3, list);
+}
+
 class MoveCommand : public JournaledCommand {
 public:
-    static MSyntax newSyntax() {
-        MSyntax syntax;
-        syntax.addFlag("-r", "-relative");
-        syntax.addFlag("-a", "-absolute");
-        syntax.addFlag("-ws", "-worldSpace");
-        syntax.addFlag("-os", "-objectSpace");
-        syntax.addFlag("-ls", "-localSpace");
-        syntax.setObjectType(MSyntax::kStringObjects, 3);
-        return syntax;
-    }
+    static MSyntax newSyntax() { return moveOrRotateSyntax(true); }
 
     MStatus doIt(const MArgList& args) override {
         MStatus status;
@@ -369,11 +398,8 @@ public:
             return status;
         }
         Triple given;
-        if (!readTripleObjects(arguments, given)) {
-            return fail("move: give three numbers X Y Z", MStatus::kInvalidParameter);
-        }
         MSelectionList list;
-        status = targets(arguments, 3, list);
+        status = readValuesAndTargets(arguments, "move: give three numbers X Y Z", given, list);
         if (!status) {
             return status;
         }
@@ -396,19 +422,6 @@ public:
             }
         }
         return MStatus::kSuccess;
-    }
-
-    // The first three objects as numbers (the parser gives the positional values as objects).
-    static bool readTripleObjects(const ArgumentReader& arguments, Triple& value) {
-        const MArgList& tokens = arguments.objectTokens();
-        double* slots[3] = {&value.x, &value.y, &value.z};
-        for (unsigned int i = 0; i < 3; ++i) {
-            const MArgList::Token* token = tokens.token(i);
-            if (token == nullptr || !MArgList::readDouble(*token, *slots[i])) {
-                return false;
-            }
-        }
-        return true;
     }
 
 private:
@@ -437,15 +450,7 @@ private:
 
 class RotateCommand : public JournaledCommand {
 public:
-    static MSyntax newSyntax() {
-        MSyntax syntax;
-        syntax.addFlag("-r", "-relative");
-        syntax.addFlag("-a", "-absolute");
-        syntax.addFlag("-ws", "-worldSpace");
-        syntax.addFlag("-os", "-objectSpace");
-        syntax.setObjectType(MSyntax::kStringObjects, 3);
-        return syntax;
-    }
+    static MSyntax newSyntax() { return moveOrRotateSyntax(false); }
 
     MStatus doIt(const MArgList& args) override {
         MStatus status;
@@ -454,11 +459,8 @@ public:
             return status;
         }
         Triple given;
-        if (!MoveCommand::readTripleObjects(arguments, given)) {
-            return fail("rotate: give three angles X Y Z in degrees", MStatus::kInvalidParameter);
-        }
         MSelectionList list;
-        status = targets(arguments, 3, list);
+        status = readValuesAndTargets(arguments, "rotate: give three angles X Y Z in degrees", given, list);
         if (!status) {
             return status;
         }
