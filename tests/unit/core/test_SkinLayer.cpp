@@ -416,3 +416,38 @@ TEST(ManagerLookup, FindsNothingWithoutADataNode) {
     EXPECT_EQ(calls, 0);
     SkinLayerManager::managerLookup = saved;
 }
+
+TEST_F(ManagerHostTest, ALayerReadFromTheSkinClusterFlattensBackToTheSameWeights) {
+    SkinLayerManager manager;
+    bindManager(manager);
+    const MDoubleArray before = clusterWeights();
+    {
+        FlushUpdates scope(manager);
+        SkinLayer& layer = *manager.createLayer(SkinLayer::UNDEFINED_LAYER_ID);
+        layer.setParent(manager.getRootLayer(), LAYER_POSITION_LAST);
+        layer.initializeFromSkinCluster();
+        EXPECT_EQ(manager.getFlattener().getChangedRange().size(), vertexCount);
+    }
+    const MDoubleArray after = clusterWeights();
+    ASSERT_EQ(after.length(), before.length());
+    for (unsigned int i = 0; i < after.length(); i++) {
+        ASSERT_NEAR(after[i], before[i], 1e-6) << i;
+    }
+}
+
+TEST_F(ManagerHostTest, FloodToTransparencyFillsEmptyVerticesFromTheInputMeshNeighbours) {
+    SkinLayerManager manager;
+    bindManager(manager);
+    SkinLayer& layer = *manager.createLayer(SkinLayer::UNDEFINED_LAYER_ID);
+    layer.setParent(manager.getRootLayer(), LAYER_POSITION_LAST);
+    setWeight(layer, 0, 1, 0.5f);
+
+    WeightsChange snapshot;
+    layer.floodToTransparency(&snapshot);
+    for (unsigned int v = 0; v < vertexCount; v++) {
+        ASSERT_NEAR(weight(layer, v, 1), 1.0f, 1e-6) << v;
+    }
+    snapshot.restore();
+    EXPECT_FLOAT_EQ(weight(layer, 0, 1), 0.5f);
+    EXPECT_FLOAT_EQ(weight(layer, 1, 1), 0.0f);
+}
