@@ -56,16 +56,16 @@ struct PrimitiveArguments {
 };
 
 // One flag of a primitive's size or subdivisions.
-struct FlagSpec {
+struct PrimitiveFlag {
     const char* shortName;
     const char* longName;
     MSyntax::MArgType type;
 };
 
 // A primitive's own flags, then the flags every primitive has.
-MSyntax primitiveSyntax(std::initializer_list<FlagSpec> flags) {
+MSyntax primitiveSyntax(std::initializer_list<PrimitiveFlag> flags) {
     MSyntax syntax;
-    for (const FlagSpec& flag : flags) {
+    for (const PrimitiveFlag& flag : flags) {
         syntax.addFlag(flag.shortName, flag.longName, flag.type);
     }
     syntax.addFlag("-n", "-name", MSyntax::kString);
@@ -74,13 +74,13 @@ MSyntax primitiveSyntax(std::initializer_list<FlagSpec> flags) {
     return syntax;
 }
 
-const FlagSpec kWidth{"-w", "-width", MSyntax::kDouble};
-const FlagSpec kHeight{"-h", "-height", MSyntax::kDouble};
-const FlagSpec kDepth{"-d", "-depth", MSyntax::kDouble};
-const FlagSpec kRadius{"-r", "-radius", MSyntax::kDouble};
-const FlagSpec kSubdivisionsX{"-sx", "-subdivisionsX", MSyntax::kLong};
-const FlagSpec kSubdivisionsY{"-sy", "-subdivisionsY", MSyntax::kLong};
-const FlagSpec kSubdivisionsZ{"-sz", "-subdivisionsZ", MSyntax::kLong};
+const PrimitiveFlag kWidth{"-w", "-width", MSyntax::kDouble};
+const PrimitiveFlag kHeight{"-h", "-height", MSyntax::kDouble};
+const PrimitiveFlag kDepth{"-d", "-depth", MSyntax::kDouble};
+const PrimitiveFlag kRadius{"-r", "-radius", MSyntax::kDouble};
+const PrimitiveFlag kSubdivisionsX{"-sx", "-subdivisionsX", MSyntax::kLong};
+const PrimitiveFlag kSubdivisionsY{"-sy", "-subdivisionsY", MSyntax::kLong};
+const PrimitiveFlag kSubdivisionsZ{"-sz", "-subdivisionsZ", MSyntax::kLong};
 
 using GeometryBuilder =
     std::function<std::shared_ptr<const MeshGeometry>(const PrimitiveArguments&, std::string& error)>;
