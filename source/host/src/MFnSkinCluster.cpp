@@ -74,7 +74,8 @@ struct RowsSnapshot {
         for (const unsigned int vertex : vertices) {
             const host::SkinWeightRow row =
                 vertex < table.numVertices() ? table.row(vertex) : host::SkinWeightRow();
-            snapshot->influences.insert(snapshot->influences.end(), row.influences, row.influences + row.size);
+            snapshot->influences.insert(snapshot->influences.end(), row.influences,
+                                        row.influences + row.size);
             snapshot->weights.insert(snapshot->weights.end(), row.weights, row.weights + row.size);
             snapshot->starts.push_back(snapshot->influences.size());
         }
@@ -403,9 +404,9 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& shape, const MObject& compone
     }
     std::vector<unsigned int> logical;
     if (!logicalInfluences(target, influenceIndices, logical) || logical.empty() ||
-        values.length() != target.vertices.size() * logical.size()) {
+        values.length() < target.vertices.size() * logical.size()) {
         return host::Scene::fail("MFnSkinCluster::setWeights: give distinct influence indices in range and "
-                                 "one value per vertex and influence",
+                                 "a value for every vertex and influence",
                                  MStatus::kInvalidParameter);
     }
     // Rows for vertices past the end of the table are empty; growing the table changes no weight.
@@ -421,7 +422,8 @@ MStatus MFnSkinCluster::setWeights(const MDagPath& shape, const MObject& compone
     status = target.table->setWeights(
         host::ArrayView<unsigned int>(target.vertices.data(), target.vertices.size()),
         host::ArrayView<unsigned int>(logical.data(), logical.size()),
-        host::ArrayView<double>(values.data(), values.length()), false,
+        // As in the host, values past vertices x influences are not used: callers reuse one buffer.
+        host::ArrayView<double>(values.data(), target.vertices.size() * logical.size()), false,
         oldValues != nullptr ? &previous : nullptr);
     if (!status) {
         return status;

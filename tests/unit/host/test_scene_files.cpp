@@ -415,6 +415,10 @@ TEST(ValueText, NumbersPrintShortestAndReadBackExactly) {
     EXPECT_EQ(host::formatDouble(3.0), "3");
     EXPECT_EQ(host::formatFloat(0.1f), "0.1");
     EXPECT_EQ(host::quoteString("a\"b\\c\nd"), "\"a\\\"b\\\\c\\nd\"");
+    double ignored = 0.0;
+    for (const char* text : {"+-5", "++5", "", "+", "5x"}) {
+        EXPECT_FALSE(host::parseNumberText(text, ignored)) << text;
+    }
 }
 
 TEST(ValueText, NumberScannerReadsTheDecimalFormAndStopsAtItsEnd) {

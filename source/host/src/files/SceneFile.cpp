@@ -11,7 +11,6 @@
 #include "SceneFileIO.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,67 +37,49 @@ MStatus failWith(const std::string& message) {
     return MStatus(MStatus::kFailure, MString(message));
 }
 
-// A file's bytes, mapped into memory where the system can map it (a regular file): a scene file of
-// hundreds of megabytes is then neither copied nor zeroed first. Anything else is read into memory.
-// Saving writes a new file and renames it over the old one, so a mapped file is never changed under
-// its reader by this program.
+// A file's bytes, read into memory in one piece. (Mapping the file would save the copy, but a file
+// truncated by another process while it is read would then kill the program with SIGBUS.)
 class FileBytes {
 public:
-    FileBytes() = default;
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-    ~FileBytes() {
-        if (mapped_ != nullptr) {
-            ::munmap(mapped_, size_);
-        }
-    }
-
     bool open(const std::string& path) {
         const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (descriptor < 0) {
             return false;
         }
         struct stat status {};
-        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-            void* mapped = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ,
-                                  MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
-            if (mapped != MAP_FAILED) {
-                mapped_ = mapped;
-                size_ = static_cast<std::size_t>(status.st_size);
-                ::close(descriptor);
-                return true;
-            }
+        if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+            ::close(descriptor);
+            return false;
+        }
+        if (status.st_size > 0) {
+            bytes_.reserve(static_cast<std::size_t>(status.st_size) + (1 << 20));
         }
         const bool read = readAll(descriptor);
         ::close(descriptor);
         return read;
     }
 
-    std::string_view view() const {
-        return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_)
-                                  : std::string_view(read_);
-    }
+    std::string_view view() const { return std::string_view(bytes_); }
 
 private:
+    // Reads to the end, whatever the size was when the file was opened.
     bool readAll(int descriptor) {
-        char block[1 << 16];
+        constexpr std::size_t block = 1 << 20;
         while (true) {
-            const ssize_t count = ::read(descriptor, block, sizeof(block));
+            const std::size_t used = bytes_.size();
+            bytes_.resize(used + block);
+            const ssize_t count = ::read(descriptor, bytes_.data() + used, block);
+            bytes_.resize(used + static_cast<std::size_t>(count > 0 ? count : 0));
             if (count == 0) {
                 return true;
             }
             if (count < 0 && errno != EINTR) {
                 return false;
             }
-            if (count > 0) {
-                read_.append(block, static_cast<std::size_t>(count));
-            }
         }
     }
 
-    void* mapped_ = nullptr;
-    std::size_t size_ = 0;
-    std::string read_;
+    std::string bytes_;
 };
 
 // Writes the blocks one after the other beside the target and renames, so that a failed save leaves

@@ -170,6 +170,9 @@ bool parseNumberText(const std::string& text, double& value) {
     // Beyond the decimal form, what from_chars reads is taken too ("INF", "NaN", "infinity").
     if (first != last && *first == '+') {
         ++first;
+        if (first != last && (*first == '-' || *first == '+')) {
+            return false; // "+-5" is not a number
+        }
     }
     if (first == last) {
         return false;
