@@ -288,4 +288,9 @@ BENCHMARK(BM_FullPassMix)->Arg(SIDE_100K)->Arg(SIDE_1M)->Apply(configure);
 BENCHMARK(BM_FullPass)->Arg(SIDE_100K)->Arg(SIDE_1M)->Apply(configure);
 BENCHMARK(BM_IncrementalPass)->Arg(SIDE_100K)->Arg(SIDE_1M)->Apply(configure);
 BENCHMARK(BM_Write)->ArgsProduct({{SIDE_100K, SIDE_1M}, {0, 1}, {0}})->Apply(configure);
-BENCHMARK(BM_Write)->ArgsProduct({{SIDE_100K, SIDE_1M}, {0, 1}, {1}})->Apply(configure);
+// Every vertex through plugs is measured on 100k only: on 1M it takes minutes per iteration.
+BENCHMARK(BM_Write)
+    ->Args({SIDE_100K, 0, 1})
+    ->Args({SIDE_100K, 1, 1})
+    ->Args({SIDE_1M, 0, 1})
+    ->Apply(configure);

@@ -380,6 +380,8 @@ void applyChangesInRange_parallel(const VertexSubrange& subrange, ApplyChangesTa
     InfluenceWeightsMap& rootWeights = root.getOutputMap();
     const bool influencesChanged = subrange.isChangeType(CHANGE_TYPE_INFLUENCES);
     const bool dqChanged = subrange.isChangeType(VertexRange::CHANGE_TYPE_DQ);
+    const bool hasFilters =
+        manager.getInfluenceLimitPerVert() != 0 || manager.getPruneWeightsFilterThreshold() > 0;
     // Every step revisits the rows of its vertices once per layer; in blocks of a few hundred vertices
     // those rows are still in the cache when the next layer, the filters and the cap come to them.
     const unsigned int end = subrange.offset + subrange.count;
@@ -389,7 +391,8 @@ void applyChangesInRange_parallel(const VertexSubrange& subrange, ApplyChangesTa
         if (dqChanged) {
             addLeafDqWeightsToRoot(root, root, block);
         }
-        if (!influencesChanged) {
+        // Mixing left every root row capped; only a filter can change a row again.
+        if (!influencesChanged || !hasFilters) {
             continue;
         }
         applyPreSkinClusterFilters(manager, root, block);
