@@ -13,6 +13,7 @@
 #include <maya/MTypeId.h>
 
 #include <iosfwd>
+#include <string>
 
 class SkinLayerManager;
 
@@ -50,8 +51,20 @@ public:
     static void decodeChunks(const MArgList& arguments, unsigned int& index, std::ostream& out);
 
 private:
+    // A version word and the segment bytes that go with it.
+    struct StoredSegment {
+        DataVersion version;
+        std::string bytes;
+    };
+
     SkinLayerManager* manager = nullptr;
     SimpleBuffer<char> rawData;
     DataVersion rawDataVersion = 0;
     bool pending = false;
+
+    // What the scene receives: the manager's stack, or the layers it kept unread while it holds
+    // nothing else, or (without a manager) what this value read.
+    StoredSegment segmentToWrite();
+    // Moves the undecodable segment into the manager, which writes it back on the next save.
+    void keepUnreadData();
 };
