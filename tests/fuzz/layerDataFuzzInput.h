@@ -1,0 +1,80 @@
+// One fuzz input for the stored layer data readers, shared by the fuzz target and the unit test that
+// replays the corpus and the regressions. The first byte picks the form:
+//   even: the binary form (version word + data segment), read and decoded into a fresh manager;
+//   odd:  the ASCII form's text, split into arguments as the scene reader does, then read and decoded.
+// Whatever the bytes, reading must end in a loaded stack or a reported error, and what is then saved
+// must read back.
+#pragma once
+
+#include "core/SkinLayerData.h"
+#include "core/SkinLayerManager.h"
+
+#include <host/ScriptParser.h>
+#include <host/ValueText.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace layerDataFuzz {
+
+inline bool readAsciiForm(SkinLayerData& value, const std::string& text) {
+    std::vector<host::script::Statement> statements;
+    host::script::ParseError parseError;
+    if (!host::script::parse("setAttr -type \"vlm2SkinLayerDataStorage\" " + text + ";", statements,
+                             parseError) ||
+        statements.size() != 1) {
+        return false;
+    }
+    MArgList arguments;
+    std::string error;
+    if (!host::toArgList(statements[0].args, 2, arguments, error)) {
+        return false;
+    }
+    unsigned int index = 0;
+    return static_cast<bool>(value.readASCII(arguments, index));
+}
+
+inline void runInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return;
+    }
+    const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
+    SkinLayerData value;
+    bool read = false;
+    if (data[0] % 2 == 0) {
+        std::istringstream in(body);
+        read = static_cast<bool>(value.readBinary(in, static_cast<unsigned int>(body.size())));
+    } else {
+        read = readAsciiForm(value, body);
+    }
+    if (!read) {
+        return;
+    }
+    SkinLayerManager manager;
+    value.setValue(manager);
+
+    // What is saved now must read back into the same stack.
+    SkinLayerData saved;
+    saved.setValue(manager);
+    std::ostringstream out;
+    if (!saved.writeBinary(out)) {
+        std::abort();
+    }
+    const std::string written = out.str();
+    SkinLayerData reread;
+    std::istringstream in(written);
+    if (!reread.readBinary(in, static_cast<unsigned int>(written.size()))) {
+        std::abort();
+    }
+    SkinLayerManager reloaded;
+    reread.setValue(reloaded);
+    if (reloaded.getLayers().size() != manager.getLayers().size() && manager.unreadLayerData.empty()) {
+        std::abort();
+    }
+}
+
+} // namespace layerDataFuzz
