@@ -22,7 +22,7 @@ float narrowToFloat(double value) {
         return std::numeric_limits<float>::quiet_NaN();
     }
     if (std::fabs(value) > std::numeric_limits<float>::max()) {
-        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(value > 0 ? 1 : -1));
+        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     }
     return static_cast<float>(value);
 }
@@ -125,6 +125,11 @@ private:
 // The vertex count the stack has after loading: a stored 0 (a stack that never knew its mesh) keeps
 // the manager's count.
 unsigned int checkVertexCount(unsigned int stored, unsigned int current) {
+    if (stored > MaxVertexCount) {
+        throw LayerDataFormatError("layer data holds layers for " + std::to_string(stored) +
+                                   " vertices, more than the " + std::to_string(MaxVertexCount) +
+                                   " vertices it can hold");
+    }
     if (stored != 0 && current != 0 && stored != current) {
         throw LayerDataFormatError(vertexCountConflict(stored, current, "layers"));
     }

@@ -34,6 +34,10 @@ constexpr DataVersion CompressedVersion = 14;
 // influence lookup table or recurse until the stack runs out.
 constexpr unsigned int MaxLogicalInfluence = 1u << 20;
 constexpr unsigned int MaxLayerDepth = 256;
+// A stored vertex count sizes every per-vertex array of the stack (the flattened result among them)
+// even where the stream holds no weights, so a damaged count could ask for gigabytes; no skinned mesh
+// comes near this.
+constexpr unsigned int MaxVertexCount = 1u << 25;
 
 inline bool isReadable(DataVersion version) {
     return version >= OldestReadableVersion && version <= CurrVersion;

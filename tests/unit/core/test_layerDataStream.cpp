@@ -273,6 +273,7 @@ TEST_F(LayerDataStreamTest, DamagedCountsAndConflictsAreRefused) {
         {"name longer than the data", StreamBuilder().u32(4).u32(1).u32(0x7FFFFFFF).bytes()},
         {"child count larger than the data", StreamBuilder().u32(4).u32(0xFFFFFFFF).bytes()},
         {"association count larger than the data", StreamBuilder().u32(4).u32(0).u32(0x20000000).bytes()},
+        {"vertex count beyond any mesh", StreamBuilder().u32(0xFFFFFFF0).u32(0).bytes()},
         {"vertex count conflicting with the mesh's",
          StreamBuilder().u32(5).u32(0).u32(0).u32(0).f64(0).f64(0.1).text("x").text("").u32(0).bytes()},
     };
