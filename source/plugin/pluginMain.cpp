@@ -57,13 +57,14 @@ VELMORA_PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
 
 VELMORA_PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
     MFnPlugin plugin(object, "Unknown", "Unknown", "Any");
-    vmSkinLayerDataNode::removeManagerLookup();
     try {
         PluginApi::unregisterAll(plugin);
     } catch (const StatusException& error) {
+        // The plug-in stays loaded with what is left on the stack, so its stacks stay reachable.
         error.getStatus().perror("error deregistering command");
         return error.getStatus();
     }
+    vmSkinLayerDataNode::removeManagerLookup();
     MThreadPool::release();
     return MStatus::kSuccess;
 }

@@ -101,12 +101,21 @@ bool vmSkinLayerDataNode::getInternalValue(const MPlug& plug, MDataHandle& handl
     if (plug != attrData) {
         return MPxNode::getInternalValue(plug, handle);
     }
+    try {
+        return getLayerData(handle);
+    } catch (const std::exception& error) {
+        reportEscapedError("getting layer data", error);
+        return false;
+    }
+}
+
+bool vmSkinLayerDataNode::getLayerData(MDataHandle& handle) {
     // A fresh value each time, so that what the host saves is the stack as it is now.
     MStatus status;
     MFnPluginData pluginData;
     const MObject value = pluginData.create(SkinLayerData::id, &status);
-    auto* layerData = dynamic_cast<SkinLayerData*>(pluginData.data());
-    if (!status || layerData == nullptr) {
+    auto* layerData = status ? dynamic_cast<SkinLayerData*>(pluginData.data()) : nullptr;
+    if (layerData == nullptr) {
         MGlobal::displayError("Velmora: could not create the layer data of " + name());
         return false;
     }

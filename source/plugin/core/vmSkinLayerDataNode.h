@@ -55,5 +55,6 @@ private:
     SkinLayerManager manager;
 
     void bindManager();
+    bool getLayerData(MDataHandle& handle);
     bool setLayerData(const MDataHandle& handle);
 };
