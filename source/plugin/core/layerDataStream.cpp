@@ -3,6 +3,7 @@
 #include "core/SkinLayer.h"
 #include "core/SkinLayerManager.h"
 #include "core/VelmoraGlobal.h"
+#include "core/normalization.h"
 #include "core/transfer/LocalMirrorConfiguration.h"
 
 #include <cmath>
@@ -25,6 +26,29 @@ float narrowToFloat(double value) {
         return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     }
     return static_cast<float>(value);
+}
+
+// Weights, mask values and opacity lie in [0, 1]; stored data outside that (damaged or hand-edited)
+// is brought back into it, so that the mixing of layers keeps every row's sum within 1.
+float storedUnitValue(double value) {
+    if (!(value > 0)) {
+        return 0; // also NaN
+    }
+    return value < 1 ? static_cast<float>(value) : 1.0f;
+}
+
+// A row whose stored weights add up to more than 1 is scaled down to sum 1.
+void scaleRowsToUnitSum(InfluenceWeightsMap& map) {
+    const unsigned int stride = map.getNumInfluences();
+    Weight* row = map.getVertWeights();
+    for (unsigned int v = 0; v < map.getNumVerts(); v++, row += stride) {
+        if (!isNormalized(map.vertexWeightSum(v))) {
+            const float sum = map.vertexWeightSum(v);
+            for (unsigned int i = 0; i < stride; i++) {
+                row[i] /= sum;
+            }
+        }
+    }
 }
 
 unsigned int readLogicalInfluence(BinaryStreamReader& reader) {
@@ -262,7 +286,7 @@ void loadWeightsList(BinaryStreamReader& reader, SkinLayerWeightList& list) {
     list.resize(size, 0);
     Weight* target = list.getWeights();
     for (unsigned int i = 0; i < size; i++) {
-        target[i] = narrowToFloat(stored[i]);
+        target[i] = storedUnitValue(stored[i]);
     }
 }
 
@@ -291,9 +315,10 @@ void loadWeightsMap(BinaryStreamReader& reader, InfluenceWeightsMap& map) {
         const unsigned int stride = map.getNumInfluences();
         Weight* weight = map.getVertWeights() + physical;
         for (unsigned int v = 0; v < storedVerts; v++, weight += stride) {
-            *weight = narrowToFloat(stored[v]);
+            *weight = storedUnitValue(stored[v]);
         }
     }
+    scaleRowsToUnitSum(map);
 }
 
 void loadEffects(LayerEffects& effects, BinaryStreamReader& reader) {
@@ -308,7 +333,7 @@ void loadLayer(SkinLayerManager& manager, BinaryStreamReader& reader, SkinLayer&
     if (layer.getParent() != nullptr) {
         layer.name = reader.readString();
         layer.setEnabled(reader.readBool());
-        layer.setOpacity(narrowToFloat(reader.readValue<double>()));
+        layer.setOpacity(storedUnitValue(reader.readValue<double>()));
         loadWeightsList(reader, layer.maskWeights);
         loadWeightsList(reader, layer.dqWeights);
         loadWeightsMap(reader, layer.influenceWeightList);
