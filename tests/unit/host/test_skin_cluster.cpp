@@ -286,10 +286,11 @@ TEST_F(SkinClusterTest, SetWeightsWritesNormalizesAndReturnsOldValues) {
 
     // A longer array (a reused buffer): only vertices x influences values are used.
     ASSERT_TRUE(
-        skin.setWeights(shapePath, vertices({1}), MIntArray({0}), MDoubleArray({0.25, 9.0, 9.0}), false));
-    ASSERT_TRUE(skin.getWeights(shapePath, vertices({1}), MIntArray({0, 1, 2}), now));
+        skin.setWeights(shapePath, vertices({7}), MIntArray({0}), MDoubleArray({0.25, 9.0, 9.0}), false));
+    ASSERT_TRUE(skin.getWeights(shapePath, vertices({7}), MIntArray({0, 1, 2}), now));
     EXPECT_DOUBLE_EQ(now[0], 0.25);
-    EXPECT_DOUBLE_EQ(now[2], 0.1);
+    EXPECT_DOUBLE_EQ(now[1], initial[3 * 7 + 1]);
+    EXPECT_DOUBLE_EQ(now[2], initial[3 * 7 + 2]);
 
     // Normalizing keeps the written weight and scales the others to fill the row.
     ASSERT_TRUE(skin.setWeights(shapePath, vertices({1}), 1u, 0.6, true, nullptr));
