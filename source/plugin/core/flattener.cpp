@@ -51,6 +51,31 @@ void clipToVertexCount(VertexRange& range, unsigned int vertexCount) {
     range.rebuildSortedCache();
 }
 
+// Multiplies count weights by factor. Written in blocks of eight so that the compiler can use vector
+// registers for them (it does not for a loop of unknown length at the optimisation level we build with).
+void scaleRow(Weight* row, unsigned int count, float factor) {
+    const unsigned int wholeBlocks = count & ~7u;
+    for (unsigned int i = 0; i < wholeBlocks; i += 8) {
+        for (unsigned int l = 0; l < 8; l++) {
+            row[i + l] *= factor;
+        }
+    }
+    for (unsigned int i = wholeBlocks; i < count; i++) {
+        row[i] *= factor;
+    }
+}
+
+// Scales a row whose sum exceeds 1 down to 1 (capWeightsToMaxValue with a maximum of 1), summing in lanes
+// as the mixing does: the cap visits every mixed row once per group.
+void capRowAtOne(InfluenceWeightsMap& map, unsigned int v) {
+    Weight* row = map.getVertWeights(v);
+    const unsigned int count = map.getNumInfluences();
+    const float sum = calcWeightSumInLanes(row, count);
+    if (sum > 1.0f) { // a sum of exactly 1 would be scaled by 1
+        scaleRow(row, count, 1.0f / sum);
+    }
+}
+
 } // namespace
 
 // ---- change reporting ----
@@ -227,9 +252,15 @@ void ensureParentHasAllInfluences(InfluenceWeightsMap& map) {
     if (childInfluences == 0) {
         return;
     }
-    // One reallocation for all the columns instead of one per added influence.
-    if (parent.getNumInfluences() < childInfluences) {
-        parent.reserveInfluenceMappingMemory(childInfluences, true);
+    // One reallocation for all the columns the parent lacks instead of one per added influence (each
+    // copies the whole map): children of one group often use different influences.
+    unsigned int needed = parent.getNumMappedInfluences();
+    for (unsigned int logical : map.getPhysicalToLogicalMapping()) {
+        needed += parent.hasLogicalInfluence(logical) ? 0 : 1;
+    }
+    needed = std::max(needed, childInfluences);
+    if (parent.getNumInfluences() < needed) {
+        parent.reserveInfluenceMappingMemory(needed, true);
     }
     for (unsigned int logical : map.getPhysicalToLogicalMapping()) {
         parent.addInfluenceMapping(logical);
@@ -257,18 +288,24 @@ void resetWeights(SkinLayerWeightList& list, const VertexSubrange& subrange) {
     subrange.forEach([weights](unsigned int v) { weights[v] = 0; });
 }
 
-void addLayerWeightsToParent(float opacity, const InfluenceWeightsMap& selfWeights,
-                             InfluenceWeightsMap& parentWeights, unsigned int verticeID) {
+namespace {
+
+// The mixing formula at one vertex. With parentRowIsZero the caller knows that the parent's row holds only
+// zeros (it was reset by this pass and nothing was added to it yet), so its sum is 0 without reading it.
+template <bool parentRowIsZero>
+void mixRowIntoParent(float opacity, const InfluenceWeightsMap& selfWeights,
+                      InfluenceWeightsMap& parentWeights, unsigned int verticeID) {
     VLM_ASSERT(selfWeights.getPhysicalToLogicalMapping().size() > 0);
     VLM_ASSERT(selfWeights.isParentMapValid());
 
     const Weight* row = selfWeights.getVertWeights(verticeID);
-    const float weightSum = calcWeightSum(row, selfWeights.getNumInfluences());
+    const float weightSum = calcWeightSumInLanes(row, selfWeights.getNumInfluences());
     VLM_ASSERT(isNormalized(weightSum));
     Weight* parentRow = parentWeights.getVertWeights(verticeID);
     const unsigned int parentStride = parentWeights.getNumInfluences();
-    const float parentWeightSum = calcWeightSum(parentRow, parentStride);
+    const float parentWeightSum = parentRowIsZero ? 0.0f : calcWeightSumInLanes(parentRow, parentStride);
     VLM_ASSERT(isNormalized(parentWeightSum));
+    VLM_ASSERT(!parentRowIsZero || calcWeightSumInLanes(parentRow, parentStride) == 0.0f);
 
     const unsigned int columns = selfWeights.getNumMappedInfluences();
     auto forEachParentInfluence = [&](auto visit) {
@@ -289,11 +326,79 @@ void addLayerWeightsToParent(float opacity, const InfluenceWeightsMap& selfWeigh
     // never turned negative.
     const float scale = std::max(0.0f, (1.0f - weightSum * opacity) / parentWeightSum);
     if (scale < 1.0f) {
-        for (unsigned int i = 0; i < parentStride; i++) {
-            parentRow[i] *= scale;
-        }
+        scaleRow(parentRow, parentStride, scale);
     }
     forEachParentInfluence([opacity](Weight& parent, Weight child) { parent += child * opacity; });
+}
+
+// How many vertices ahead the mixing of scattered vertices asks for their rows.
+constexpr unsigned int PREFETCH_DISTANCE = 6;
+
+void prefetchRow(const Weight* row, unsigned int count) {
+    for (unsigned int i = 0; i < count; i += 64 / sizeof(Weight)) {
+        __builtin_prefetch(row + i);
+    }
+    __builtin_prefetch(row + count - 1);
+}
+
+void prefetchRows(const SkinLayer& child, const Weight* maskValues, const InfluenceWeightsMap& parentWeights,
+                  unsigned int v) {
+    const InfluenceWeightsMap& childWeights = child.getSourceWeights();
+    prefetchRow(childWeights.getVertWeights(v), childWeights.getNumInfluences());
+    prefetchRow(parentWeights.getVertWeights(v), parentWeights.getNumInfluences());
+    if (maskValues != nullptr) {
+        __builtin_prefetch(maskValues + v);
+    }
+}
+
+// Mixes one enabled child into its parent's output map at every vertex of the subrange.
+void mixChildIntoParent(const SkinLayer& child, InfluenceWeightsMap& parentWeights,
+                        const VertexSubrange& subrange, bool parentRowsAreZero) {
+    const InfluenceWeightsMap& childWeights = child.getSourceWeights();
+    VLM_ASSERT(childWeights.isParentMapValid());
+    // The layer's opacity times its effective mask (SkinLayer::getVertexOpacity), with the mask looked up
+    // once.
+    const float layerOpacity = child.getOpacity();
+    const SkinLayerWeightList& mask = child.getEffects().getEffectiveMask();
+    const Weight* maskValues = mask.isInitialized() ? mask.getWeights() : nullptr;
+    VLM_ASSERT(maskValues == nullptr || mask.getSize() >= childWeights.getNumVerts());
+    auto mixVertex = [&](auto mixRow, unsigned int v) {
+        const float vertexOpacity = maskValues != nullptr ? layerOpacity * maskValues[v] : layerOpacity;
+        // Opacity is not range-checked where it is set: an opacity above 1 (or a mask entry above 1) would
+        // push the row sum past 1 and break every later mix of this row.
+        mixRow(std::min(1.0f, std::max(0.0f, vertexOpacity)), childWeights, parentWeights, v);
+    };
+    auto mixAll = [&](auto mixRow) {
+        const VertexRange& range = *subrange.range;
+        if (!range.isIndexed()) {
+            subrange.forEach([&](unsigned int v) { mixVertex(mixRow, v); });
+            return;
+        }
+        // Scattered vertices (a brush stroke) find none of their rows in the cache; asking for the rows a
+        // few vertices ahead overlaps those misses instead of waiting for each in turn.
+        const unsigned int total = range.size();
+        const unsigned int count =
+            subrange.offset < total ? std::min(subrange.count, total - subrange.offset) : 0;
+        const unsigned int* vertices = range.sortedValues.data() + subrange.offset;
+        for (unsigned int k = 0; k < count; k++) {
+            if (k + PREFETCH_DISTANCE < count) {
+                prefetchRows(child, maskValues, parentWeights, vertices[k + PREFETCH_DISTANCE]);
+            }
+            mixVertex(mixRow, vertices[k]);
+        }
+    };
+    if (parentRowsAreZero) {
+        mixAll(mixRowIntoParent<true>);
+    } else {
+        mixAll(mixRowIntoParent<false>);
+    }
+}
+
+} // namespace
+
+void addLayerWeightsToParent(float opacity, const InfluenceWeightsMap& selfWeights,
+                             InfluenceWeightsMap& parentWeights, unsigned int verticeID) {
+    mixRowIntoParent<false>(opacity, selfWeights, parentWeights, verticeID);
 }
 
 void mixDirtyHierarchy(SkinLayerManager& manager, SkinLayer& layer, const VertexSubrange& subrange) {
@@ -308,6 +413,8 @@ void mixDirtyHierarchy(SkinLayerManager& manager, SkinLayer& layer, const Vertex
         resetWeights(selfWeights, subrange);
     }
 
+    // The rows just reset hold zeros until the first child is mixed into them.
+    bool rowsAreZero = influencesChanged && selfWeights.isInitialized();
     for (SkinLayer* child : layer.getChildren()) {
         if (!child->isEnabled()) {
             continue;
@@ -317,19 +424,13 @@ void mixDirtyHierarchy(SkinLayerManager& manager, SkinLayer& layer, const Vertex
         const InfluenceWeightsMap& childWeights = child->getSourceWeights();
         if (influencesChanged && childWeights.getNumMappedInfluences() > 0 &&
             childWeights.getNumVerts() != 0) {
-            VLM_ASSERT(childWeights.isParentMapValid());
-            subrange.forEach([&](unsigned int v) {
-                // Opacity is not range-checked where it is set: an opacity above 1 (or a mask entry above
-                // 1) would push the row sum past 1 and break every later mix of this row.
-                const float opacity = std::min(1.0f, std::max(0.0f, child->getVertexOpacity(v)));
-                addLayerWeightsToParent(opacity, childWeights, selfWeights, v);
-            });
+            mixChildIntoParent(*child, selfWeights, subrange, rowsAreZero);
+            rowsAreZero = false;
         }
     }
 
     if (selfWeights.isInitialized()) {
-        subrange.forEach(
-            [&selfWeights](unsigned int v) { Normalization::capWeightsToMaxValue(selfWeights, v, 1.0f); });
+        subrange.forEach([&selfWeights](unsigned int v) { capRowAtOne(selfWeights, v); });
     }
 }
 
@@ -397,9 +498,7 @@ void applyChangesInRange_parallel(const VertexSubrange& subrange, ApplyChangesTa
         }
         applyPreSkinClusterFilters(manager, root, block);
         if (rootWeights.isInitialized()) {
-            block.forEach([&rootWeights](unsigned int v) {
-                Normalization::capWeightsToMaxValue(rootWeights, v, 1.0f);
-            });
+            block.forEach([&rootWeights](unsigned int v) { capRowAtOne(rootWeights, v); });
         }
     }
 }

@@ -32,6 +32,27 @@ inline float calcWeightSum(const float* weights, unsigned int count) {
     return sum;
 }
 
+// Float sum of count weights in eight interleaved lanes: within the whole blocks of eight, weight i goes
+// to lane i % 8; the lanes are combined as ((l0 + l4) + (l2 + l6)) + ((l1 + l5) + (l3 + l7)); the weights
+// after the last whole block are then added in index order. The order is fixed, so every caller sees the
+// same rounding whether or not the compiler turns the lanes into vector registers; the rounding differs
+// from calcWeightSum's in the last bits only. Mixing sums every row several times per layer, and the
+// single dependent chain of calcWeightSum (one addition per weight) was most of its time.
+inline float calcWeightSumInLanes(const float* weights, unsigned int count) {
+    float lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const unsigned int wholeBlocks = count & ~7u;
+    for (unsigned int i = 0; i < wholeBlocks; i += 8) {
+        for (unsigned int l = 0; l < 8; l++) {
+            lane[l] += weights[i + l];
+        }
+    }
+    float sum = ((lane[0] + lane[4]) + (lane[2] + lane[6])) + ((lane[1] + lane[5]) + (lane[3] + lane[7]));
+    for (unsigned int i = wholeBlocks; i < count; i++) {
+        sum += weights[i];
+    }
+    return sum;
+}
+
 namespace Normalization {
 
 // Per-column masks: made once per operation, reused for every vertex.

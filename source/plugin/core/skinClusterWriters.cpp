@@ -52,14 +52,19 @@ void writeWeightsViaSkinFn(const std::unordered_set<unsigned int>& influences, M
 
     // An influence the cluster has no "matrix" element for has no position to write to; sending any
     // other position would overwrite that influence's weights.
-    MIntArray influenceIndices;
-    std::vector<InfluenceColumn> columns;
+    // In ascending cluster order, the order the cluster keeps each vertex's weights in.
+    std::vector<std::pair<unsigned int, unsigned int>> physicalAndLogical;
     for (unsigned int logical : influences) {
         const auto physical = logicalToPhysical.find(logical);
-        if (physical == logicalToPhysical.end()) {
-            continue;
+        if (physical != logicalToPhysical.end()) {
+            physicalAndLogical.emplace_back(physical->second, logical);
         }
-        influenceIndices.append(static_cast<int>(physical->second));
+    }
+    std::sort(physicalAndLogical.begin(), physicalAndLogical.end());
+    MIntArray influenceIndices;
+    std::vector<InfluenceColumn> columns;
+    for (const auto& [physical, logical] : physicalAndLogical) {
+        influenceIndices.append(static_cast<int>(physical));
         columns.push_back(columnOf(weights, logical));
     }
     const unsigned int influenceCount = influenceIndices.length();

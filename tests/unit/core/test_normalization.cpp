@@ -51,6 +51,17 @@ TEST(WeightComparisons, TolerancesAreStrictAndInFloat) {
     EXPECT_EQ(calcWeightSum(weights, 0), 0.0f);
 }
 
+// The lane sum must visit every weight once, whole blocks of eight and the rest after them alike:
+// whole numbers keep every partial sum exact, so any order gives n(n + 1) / 2.
+TEST(WeightComparisons, LaneSumCoversEveryWeight) {
+    std::vector<float> weights;
+    for (unsigned int count = 0; count <= 70; count++) {
+        EXPECT_EQ(calcWeightSumInLanes(weights.data(), count), static_cast<float>(count * (count + 1) / 2))
+            << count << " weights";
+        weights.push_back(static_cast<float>(count + 1));
+    }
+}
+
 TEST(Normalization, MakeMask) {
     auto all = Normalization::makeMask(3);
     EXPECT_TRUE(all[0] && all[1] && all[2]);
