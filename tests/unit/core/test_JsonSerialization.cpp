@@ -5,6 +5,7 @@
 #include "core/SkinLayerManager.h"
 
 #include "core/skinnedMeshFixture.h"
+#include "core/weightMapTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,6 @@ std::vector<std::string> memberNames(const rapidjson::Value& object) {
         names.emplace_back(member.name.GetString());
     }
     return names;
-}
-
-std::vector<float> column(const InfluenceWeightsMap& map, unsigned int logical) {
-    std::vector<float> values(map.getNumVerts(), 0.0f);
-    for (unsigned int v = 0; v < map.getNumVerts(); v++) {
-        if (const Weight* weight = map.getLogicalInfluence(logical, v)) {
-            values[v] = *weight;
-        }
-    }
-    return values;
 }
 
 void setColumn(InfluenceWeightsMap& map, unsigned int logical, const std::vector<float>& values) {

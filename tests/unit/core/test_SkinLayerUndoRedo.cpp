@@ -4,6 +4,7 @@
 #include "core/SkinLayerManager.h"
 
 #include "core/skinnedMeshFixture.h"
+#include "core/weightMapTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +31,6 @@ VertexRange vertexSet(const std::vector<unsigned int>& vertices) {
         range.addVertex(v);
     }
     return range;
-}
-
-// Every vertex of the column of `logical`, 0 where the map has no such column.
-std::vector<float> column(const InfluenceWeightsMap& map, unsigned int logical) {
-    std::vector<float> values(map.getNumVerts(), 0.0f);
-    for (unsigned int v = 0; v < map.getNumVerts(); v++) {
-        if (const Weight* weight = map.getLogicalInfluence(logical, v)) {
-            values[v] = *weight;
-        }
-    }
-    return values;
 }
 
 void setColumn(InfluenceWeightsMap& map, unsigned int logical, const VertexRange& range, float value) {
