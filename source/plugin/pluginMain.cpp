@@ -19,12 +19,32 @@ namespace {
 
 const char* const VENDOR = "Velmora";
 
+// Holds the plug-in's use of the host thread pool while loading: a load that fails afterwards gives the
+// use back, because the host undoes a failed load itself and never calls uninitializePlugin for it.
+class ThreadPoolUse {
+public:
+    ThreadPoolUse() { CHECK_STATUS("failed to init thread pool", MThreadPool::init()); }
+    ~ThreadPoolUse() {
+        if (!kept) {
+            MThreadPool::release();
+        }
+    }
+    ThreadPoolUse(const ThreadPoolUse&) = delete;
+    ThreadPoolUse& operator=(const ThreadPoolUse&) = delete;
+
+    // The load succeeded: the use lasts until uninitializePlugin releases it.
+    void keep() { kept = true; }
+
+private:
+    bool kept = false;
+};
+
 void registerPlugin(MObject& object) {
     MStatus status;
     MFnPlugin plugin(object, VENDOR, VELMORA_VERSION, "Any", &status);
     CHECK_STATUS("failed to create plugin", status);
 
-    CHECK_STATUS("failed to init thread pool", MThreadPool::init());
+    ThreadPoolUse threadPool;
     // Commands, tool context, display shape and draw override register here, in that order, before the
     // data type.
 
@@ -39,6 +59,7 @@ void registerPlugin(MObject& object) {
     PluginApi::addDeregisterNode<vmSkinLayerDataNode>(plugin);
 
     vmSkinLayerDataNode::installManagerLookup();
+    threadPool.keep();
 }
 
 } // namespace

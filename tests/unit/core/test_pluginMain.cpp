@@ -5,6 +5,9 @@
 #include <host/Application.h>
 #include <host/NodeRegistry.h>
 #include <host/Plugins.h>
+#include <maya/MPxNode.h>
+#include <maya/MThreadPool.h>
+#include <maya/MTypeId.h>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,35 @@ TEST(PluginModule, LoadingRegistersTheDataTypeThenTheNodeAndUnloadingRemovesThem
     // It loads again after an unload.
     ASSERT_TRUE(plugins.load(pluginPath()));
     EXPECT_TRUE(plugins.unload("velmora2"));
+    app.reset();
+}
+
+TEST(PluginModule, AFailedLoadGivesBackTheThreadPoolAndALaterLoadStartsClean) {
+    host::Application& app = host::Application::instance();
+    app.reset();
+    app.setConsoleEcho(false);
+    host::PluginManager& plugins = host::PluginManager::instance();
+    host::NodeRegistry& registry = host::NodeRegistry::instance();
+    ASSERT_FALSE(MThreadPool::isInitialized());
+
+    // Another type holding the data node's id makes the last registration fail, after the thread pool
+    // and the data type.
+    const MTypeId dataNodeId(0x115A84);
+    ASSERT_TRUE(registry.registerPluginNode(
+        "velmoraIdTaken", dataNodeId, []() -> void* { return nullptr; }, nullptr, MPxNode::kDependNode));
+    EXPECT_FALSE(plugins.load(pluginPath()));
+    EXPECT_FALSE(plugins.isLoaded("velmora2"));
+    EXPECT_FALSE(MThreadPool::isInitialized());
+    EXPECT_EQ(registry.findDataType("vlm2SkinLayerDataStorage"), nullptr);
+
+    // Once the id is free the plug-in loads, and unloads cleanly: nothing of the failed load is left
+    // to deregister.
+    ASSERT_TRUE(registry.deregisterNode(dataNodeId));
+    ASSERT_TRUE(plugins.load(pluginPath()));
+    EXPECT_TRUE(MThreadPool::isInitialized());
+    EXPECT_TRUE(plugins.unload("velmora2"));
+    EXPECT_FALSE(MThreadPool::isInitialized());
+    app.setConsoleEcho(true);
     app.reset();
 }
 
