@@ -3,6 +3,7 @@
 #include "core/SkinLayer.h"
 #include "core/SkinLayerManager.h"
 #include "core/flattener.h"
+#include "core/weightSanitizing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -112,9 +113,11 @@ void readWeightsObject(const rapidjson::Value& object, InfluenceWeightsMap& map,
         const auto& weights = member.value.GetArray();
         const unsigned int count = std::min(vertexCount, static_cast<unsigned int>(weights.Size()));
         for (unsigned int v = 0; v < count; v++) {
-            *map.getVertWeights(v, column) = static_cast<Weight>(weights[v].GetDouble());
+            *map.getVertWeights(v, column) = WeightSanitizing::narrowToFloat(weights[v].GetDouble());
         }
     }
+    // JSON text is outside input: weights beyond [0, 1] or rows summing above 1 would break layer mixing.
+    WeightSanitizing::sanitizeWeights(map);
 }
 
 } // namespace
@@ -353,7 +356,7 @@ bool unserializeLayer(const rapidjson::Value& layerObject, SkinLayer& layer, std
     layer.setParent(parent, 0);
     layer.name = getDefault<std::string>(layerObject, "name", "");
     layer.setEnabled(getDefault<bool>(layerObject, "enabled", true));
-    layer.setOpacity(static_cast<float>(getDefault<double>(layerObject, "opacity", 1.0)));
+    layer.setOpacity(WeightSanitizing::unitValue(getDefault<double>(layerObject, "opacity", 1.0)));
     if (hasInfluences) {
         unserializeWeightsMap(influences->value, layer.influenceWeightList, vertexCount);
         layer.wholeLayerChanged(VertexRange::CHANGE_TYPE_WEIGHTS);

@@ -77,6 +77,8 @@ bool handleValue(const rapidjson::Value& object, const char* key, Handler handle
 // Reads a layer object into `layer`. Members of a kind the format does not allow (a non-object
 // "influences" or "effects", a non-array column, a non-number weight) are reported through `error`
 // (when given) and the layer is left as it was: nothing is applied unless the whole object reads.
+// Values the layer mixing cannot take are repaired, not refused: weights and opacity are clamped into
+// [0, 1] and a vertex's weights summing above 1 are scaled to sum 1 (weightSanitizing.h).
 bool unserializeLayer(const rapidjson::Value& layerObject, SkinLayer& layer, std::string* error = nullptr);
 bool unserializeWeightsMap(const rapidjson::Value& influencesObject, InfluenceWeightsMap& map,
                            unsigned int vertexCount, std::string* error = nullptr);

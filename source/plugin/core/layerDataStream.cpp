@@ -3,53 +3,17 @@
 #include "core/SkinLayer.h"
 #include "core/SkinLayerManager.h"
 #include "core/VelmoraGlobal.h"
-#include "core/normalization.h"
 #include "core/transfer/LocalMirrorConfiguration.h"
+#include "core/weightSanitizing.h"
 
-#include <cmath>
-#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
 using namespace LayerDataFormat;
+using WeightSanitizing::narrowToFloat;
 
 namespace {
-
-// The stream widens floats to double; a stored double beyond float range would be undefined to
-// narrow with a cast, so it becomes an infinity of its sign, as IEEE rounding would make it.
-float narrowToFloat(double value) {
-    if (std::isnan(value)) {
-        return std::numeric_limits<float>::quiet_NaN();
-    }
-    if (std::fabs(value) > std::numeric_limits<float>::max()) {
-        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-    }
-    return static_cast<float>(value);
-}
-
-// Weights, mask values and opacity lie in [0, 1]; stored data outside that (damaged or hand-edited)
-// is brought back into it, so that the mixing of layers keeps every row's sum within 1.
-float storedUnitValue(double value) {
-    if (!(value > 0)) {
-        return 0; // also NaN
-    }
-    return value < 1 ? static_cast<float>(value) : 1.0f;
-}
-
-// A row whose stored weights add up to more than 1 is scaled down to sum 1.
-void scaleRowsToUnitSum(InfluenceWeightsMap& map) {
-    const unsigned int stride = map.getNumInfluences();
-    Weight* row = map.getVertWeights();
-    for (unsigned int v = 0; v < map.getNumVerts(); v++, row += stride) {
-        if (!isNormalized(map.vertexWeightSum(v))) {
-            const float sum = map.vertexWeightSum(v);
-            for (unsigned int i = 0; i < stride; i++) {
-                row[i] /= sum;
-            }
-        }
-    }
-}
 
 unsigned int readLogicalInfluence(BinaryStreamReader& reader) {
     const unsigned int logical = reader.readValue<unsigned int>();
@@ -286,8 +250,10 @@ void loadWeightsList(BinaryStreamReader& reader, SkinLayerWeightList& list) {
     list.resize(size, 0);
     Weight* target = list.getWeights();
     for (unsigned int i = 0; i < size; i++) {
-        target[i] = storedUnitValue(stored[i]);
+        target[i] = narrowToFloat(stored[i]);
     }
+    // Damaged or hand-edited data may hold values outside [0, 1] that would break layer mixing.
+    WeightSanitizing::sanitizeWeights(list);
 }
 
 void loadWeightsMap(BinaryStreamReader& reader, InfluenceWeightsMap& map) {
@@ -315,10 +281,11 @@ void loadWeightsMap(BinaryStreamReader& reader, InfluenceWeightsMap& map) {
         const unsigned int stride = map.getNumInfluences();
         Weight* weight = map.getVertWeights() + physical;
         for (unsigned int v = 0; v < storedVerts; v++, weight += stride) {
-            *weight = storedUnitValue(stored[v]);
+            *weight = narrowToFloat(stored[v]);
         }
     }
-    scaleRowsToUnitSum(map);
+    // Values outside [0, 1] and rows summing above 1 would break layer mixing.
+    WeightSanitizing::sanitizeWeights(map);
 }
 
 void loadEffects(LayerEffects& effects, BinaryStreamReader& reader) {
@@ -333,7 +300,7 @@ void loadLayer(SkinLayerManager& manager, BinaryStreamReader& reader, SkinLayer&
     if (layer.getParent() != nullptr) {
         layer.name = reader.readString();
         layer.setEnabled(reader.readBool());
-        layer.setOpacity(storedUnitValue(reader.readValue<double>()));
+        layer.setOpacity(WeightSanitizing::unitValue(reader.readValue<double>()));
         loadWeightsList(reader, layer.maskWeights);
         loadWeightsList(reader, layer.dqWeights);
         loadWeightsMap(reader, layer.influenceWeightList);
