@@ -6,9 +6,15 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -21,6 +27,18 @@ using VertexRange = tbb::blocked_range<std::size_t>;
 
 constexpr std::size_t kVertexGrain = 4096;
 constexpr std::size_t kValueGrain = 1 << 14;
+// Below this many values a check runs on the calling thread: handing a few chunks to the thread pool
+// costs more than it saves.
+constexpr std::size_t kSerialValues = std::size_t(1) << 20;
+// Values checked between two looks at the verdict.
+constexpr std::size_t kValueBlock = 1024;
+// A write reaches rows scattered over a big pool, where each row costs a cache miss for its slot and more
+// for its pairs. The slot of the row this far ahead is fetched, and the pairs of the row half as far
+// ahead (its slot has arrived by then), so that the misses of many rows overlap.
+constexpr std::size_t kSlotPrefetchDistance = 16;
+constexpr std::size_t kPairPrefetchDistance = 8;
+// Influence indices below this are found among the written ones through a table; larger ones by search.
+constexpr unsigned int kDenseInfluenceLimit = 1u << 16;
 // Dead space below this many pairs is never worth a rebuild of the pool.
 constexpr std::size_t kMinDeadPairsToCompact = std::size_t(1) << 16;
 // setRow sorts up to this many pairs on the stack.
@@ -54,17 +72,59 @@ unsigned int grownCapacity(unsigned int needed, unsigned int current) {
     return (needed + 4u) & ~3u;
 }
 
+// Whether all of values[begin, end) are valid weights: the test of isValidWeight (a NaN fails it too),
+// two values at a time and without branches.
+bool allValidWeights(const double* values, std::size_t begin, std::size_t end) {
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    std::size_t i = begin;
+    bool valid = true;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d largest = _mm_set1_pd(kLargest);
+    __m128d pairsValid = _mm_cmpeq_pd(zero, zero);
+    for (; i + 2 <= end; i += 2) {
+        const __m128d pair = _mm_loadu_pd(values + i);
+        pairsValid =
+            _mm_and_pd(pairsValid, _mm_and_pd(_mm_cmpge_pd(pair, zero), _mm_cmple_pd(pair, largest)));
+    }
+    valid = _mm_movemask_pd(pairsValid) == 3;
+#endif
+    for (; i < end; ++i) {
+        valid &= (values[i] >= 0.0) & (values[i] <= kLargest);
+    }
+    return valid;
+}
+
+// The index of the first invalid weight in [begin, end), end when all are valid.
+std::size_t firstInvalidWeightIn(const double* values, std::size_t begin, std::size_t end) {
+    for (std::size_t block = begin; block < end; block += kValueBlock) {
+        const std::size_t blockEnd = std::min(end, block + kValueBlock);
+        if (allValidWeights(values, block, blockEnd)) {
+            continue;
+        }
+        for (std::size_t i = block; i < blockEnd; ++i) {
+            if (!isValidWeight(values[i])) {
+                return i;
+            }
+        }
+    }
+    return end;
+}
+
 // The index of the first invalid weight, values.size() when all are valid.
 std::size_t firstInvalidWeight(ArrayView<double> values) {
+    if (values.size() < kSerialValues) {
+        return firstInvalidWeightIn(values.data(), 0, values.size());
+    }
     return tbb::parallel_reduce(
         VertexRange(0, values.size(), kValueGrain), values.size(),
         [&values](const VertexRange& range, std::size_t found) {
-            for (std::size_t i = range.begin(); i < range.end() && i < found; ++i) {
-                if (!isValidWeight(values[i])) {
-                    return i;
-                }
+            if (range.begin() >= found) {
+                return found;
             }
-            return found;
+            const std::size_t invalid =
+                firstInvalidWeightIn(values.data(), range.begin(), std::min(range.end(), found));
+            return invalid < std::min(range.end(), found) ? invalid : found;
         },
         [](std::size_t a, std::size_t b) { return std::min(a, b); });
 }
@@ -117,6 +177,195 @@ void mergeRowWithColumns(const SkinWeightRow& row, const unsigned int* columnInf
         ++b;
     }
 }
+
+// Fails for the first listed vertex out of range, else for a vertex listed twice.
+MStatus checkListedVertices(ArrayView<unsigned int> vertices, unsigned int numVertices) {
+    bool ascending = true;
+    for (std::size_t k = 0; k < vertices.size(); ++k) {
+        if (vertices[k] >= numVertices) {
+            return invalidParameter(vertexOutOfRange(vertices[k], numVertices));
+        }
+        ascending &= k == 0 || vertices[k] > vertices[k - 1];
+    }
+    // A strictly ascending list, which is what a component gives, repeats nothing.
+    if (!ascending) {
+        const std::size_t repeated = firstRepeatedVertex(vertices, numVertices);
+        if (repeated != vertices.size()) {
+            return invalidParameter("vertex " + std::to_string(vertices[repeated]) + " is listed twice");
+        }
+    }
+    return MStatus::kSuccess;
+}
+
+// The influences of a setWeights block in ascending order, the block column of each, and where a given
+// influence is among them. One is kept per thread between calls, so that writes allocate nothing once
+// its buffers have grown.
+class WrittenColumns {
+public:
+    static constexpr unsigned int kNone = ~0u;
+
+    // Takes the block's influences; false when one is listed twice, `repeated` being the smallest such.
+    bool assign(ArrayView<unsigned int> influences, unsigned int& repeated) {
+        for (unsigned int influence : influences_) {
+            if (influence < positions_.size()) {
+                positions_[influence] = kNone;
+            }
+        }
+        const std::size_t count = influences.size();
+        order_.resize(count);
+        std::iota(order_.begin(), order_.end(), 0u);
+        std::sort(order_.begin(), order_.end(),
+                  [&influences](unsigned int a, unsigned int b) { return influences[a] < influences[b]; });
+        influences_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            influences_[j] = influences[order_[j]];
+            if (j > 0 && influences_[j] == influences_[j - 1]) {
+                repeated = influences_[j];
+                influences_.clear();
+                return false;
+            }
+        }
+        dense_ = count == 0 || influences_.back() < kDenseInfluenceLimit;
+        if (dense_ && count > 0) {
+            if (positions_.size() <= influences_.back()) {
+                positions_.resize(influences_.back() + 1, kNone);
+            }
+            for (std::size_t j = 0; j < count; ++j) {
+                positions_[influences_[j]] = static_cast<unsigned int>(j);
+            }
+        }
+        return true;
+    }
+
+    std::size_t size() const { return influences_.size(); }
+    // Ascending.
+    const unsigned int* influences() const { return influences_.data(); }
+    // order()[j] is the block column of influences()[j].
+    const unsigned int* order() const { return order_.data(); }
+
+    // The index of `influence` in influences(), kNone when it is not written.
+    unsigned int positionOf(unsigned int influence) const {
+        if (dense_) {
+            return influence < positions_.size() ? positions_[influence] : kNone;
+        }
+        const auto found = std::lower_bound(influences_.begin(), influences_.end(), influence);
+        return found != influences_.end() && *found == influence
+                   ? static_cast<unsigned int>(found - influences_.begin())
+                   : kNone;
+    }
+    // Whether every influence the row holds is written, so that the block row alone is the new row.
+    bool holdsAll(const SkinWeightRow& row) const {
+        for (unsigned int p = 0; p < row.size; ++p) {
+            if (positionOf(row.influences[p]) == kNone) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<unsigned int> order_;
+    std::vector<unsigned int> influences_;
+    // Dense lookup: positions_[influence] is its index in influences_, kNone for the others.
+    std::vector<unsigned int> positions_;
+    bool dense_ = true;
+};
+
+// The row's weights for the written columns, in block order (0 for the ones it does not hold).
+void readOldBlockRow(const SkinWeightRow& source, const WrittenColumns& columns, double* oldRow) {
+    std::fill_n(oldRow, columns.size(), 0.0);
+    for (unsigned int p = 0; p < source.size; ++p) {
+        const unsigned int position = columns.positionOf(source.influences[p]);
+        if (position != WrittenColumns::kNone) {
+            oldRow[columns.order()[position]] = source.weights[p];
+        }
+    }
+}
+
+// The pairs of `source` after writing one block row over it (a written 0 removes the pair), scaled to sum
+// to 1 with `normalize`. The output needs room for source.size + columns.size() pairs. Returns the count.
+unsigned int mergeBlockRow(const SkinWeightRow& source, const WrittenColumns& columns,
+                           const double* rowValues, bool normalize, unsigned int* toInfluences,
+                           double* toWeights) {
+    unsigned int count = 0;
+    double sum = 0.0;
+    if (columns.holdsAll(source)) {
+        // The new row is the block row's non-zero values in influence order. Every value is stored and
+        // a zero is overwritten by the next one, which keeps the loop free of unpredictable branches.
+        const unsigned int* influences = columns.influences();
+        const unsigned int* order = columns.order();
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            const double value = rowValues[order[j]];
+            toInfluences[count] = influences[j];
+            toWeights[count] = value;
+            sum += value;
+            count += value != 0.0 ? 1u : 0u;
+        }
+    } else {
+        mergeRowWithColumns(source, columns.influences(), columns.order(), rowValues, columns.size(),
+                            [&](unsigned int influence, double weight) {
+                                toInfluences[count] = influence;
+                                toWeights[count] = weight;
+                                sum += weight;
+                                ++count;
+                            });
+    }
+    if (normalize && sum > 0.0) {
+        const double scale = 1.0 / sum;
+        for (unsigned int p = 0; p < count; ++p) {
+            toWeights[p] *= scale;
+        }
+    }
+    return count;
+}
+
+// Per-thread room for one merged row.
+struct RowScratch {
+    std::vector<unsigned int> influences;
+    std::vector<double> weights;
+
+    void reserve(std::size_t pairs) {
+        if (weights.size() < pairs) {
+            influences.resize(pairs);
+            weights.resize(pairs);
+        }
+    }
+};
+
+RowScratch& rowScratch() {
+    thread_local RowScratch scratch;
+    return scratch;
+}
+
+// The buffers of one setWeights call. A call takes the thread's spare set and gives it back when done;
+// a call nested in it (a thread waiting for a parallel loop may run another task) makes its own.
+struct BlockWriteBuffers {
+    WrittenColumns columns;
+    std::vector<unsigned int> grownCounts;
+};
+
+std::unique_ptr<BlockWriteBuffers>& spareBlockWriteBuffers() {
+    thread_local std::unique_ptr<BlockWriteBuffers> spare;
+    return spare;
+}
+
+class BlockWriteBuffersLease {
+public:
+    BlockWriteBuffersLease() : buffers_(std::move(spareBlockWriteBuffers())) {
+        if (buffers_ == nullptr) {
+            buffers_ = std::make_unique<BlockWriteBuffers>();
+        }
+    }
+    ~BlockWriteBuffersLease() { spareBlockWriteBuffers() = std::move(buffers_); }
+    BlockWriteBuffersLease(const BlockWriteBuffersLease&) = delete;
+    BlockWriteBuffersLease& operator=(const BlockWriteBuffersLease&) = delete;
+
+    BlockWriteBuffers& operator*() const { return *buffers_; }
+    BlockWriteBuffers* operator->() const { return buffers_.get(); }
+
+private:
+    std::unique_ptr<BlockWriteBuffers> buffers_;
+};
 
 // Influence and weight pairs of one setRow call, sorted by influence; on the stack when few.
 class SortedPairs {
@@ -304,6 +553,109 @@ MStatus SkinWeightTable::getWeights(ArrayView<unsigned int> vertices, ArrayView<
     return MStatus::kSuccess;
 }
 
+// One setWeights block, checked: row k of `values` (numColumns values in block column order) is written
+// to the row of vertices[k].
+struct SkinWeightTable::BlockWrite {
+    ArrayView<unsigned int> vertices;
+    const WrittenColumns& columns;
+    const double* values;
+    bool normalize;
+    // Receives row k's values before the write at oldValues + k * numColumns; null when not wanted.
+    double* oldValues;
+
+    const double* blockRow(std::size_t k) const { return values + k * columns.size(); }
+};
+
+void SkinWeightTable::prefetchRowForWrite(const BlockWrite& block, std::size_t k, std::size_t end) const {
+    if (k + kSlotPrefetchDistance < end) {
+        __builtin_prefetch(&rows_[block.vertices[k + kSlotPrefetchDistance]], 1);
+    }
+    if (k + kPairPrefetchDistance < end) {
+        const Slot& slot = rows_[block.vertices[k + kPairPrefetchDistance]];
+        if (slot.capacity > 0) {
+            const std::size_t last = slot.offset + slot.capacity - 1;
+            __builtin_prefetch(poolInfluences_.data() + slot.offset, 1);
+            __builtin_prefetch(poolInfluences_.data() + last, 1);
+            __builtin_prefetch(poolWeights_.data() + slot.offset, 1);
+            __builtin_prefetch(poolWeights_.data() + last, 1);
+        }
+    }
+}
+
+void SkinWeightTable::writeFittingRows(const BlockWrite& block, std::size_t begin, std::size_t end,
+                                       unsigned int* grownCounts) {
+    RowScratch& scratch = rowScratch();
+    const std::size_t numColumns = block.columns.size();
+    for (std::size_t k = begin; k < end; ++k) {
+        prefetchRowForWrite(block, k, end);
+        const unsigned int vertex = block.vertices[k];
+        const SkinWeightRow source = row(vertex);
+        if (block.oldValues != nullptr) {
+            readOldBlockRow(source, block.columns, block.oldValues + k * numColumns);
+        }
+        // Merged through scratch space, as the merge reads the row it replaces.
+        scratch.reserve(source.size + numColumns);
+        const unsigned int count = mergeBlockRow(source, block.columns, block.blockRow(k), block.normalize,
+                                                 scratch.influences.data(), scratch.weights.data());
+        Slot& slot = rows_[vertex];
+        if (count > slot.capacity) {
+            grownCounts[k] = count;
+            continue;
+        }
+        grownCounts[k] = 0;
+        std::copy_n(scratch.influences.data(), count, poolInfluences_.begin() + slot.offset);
+        std::copy_n(scratch.weights.data(), count, poolWeights_.begin() + slot.offset);
+        slot.count = count;
+    }
+}
+
+void SkinWeightTable::moveGrownRows(const BlockWrite& block, const unsigned int* grownCounts) {
+    struct Move {
+        std::size_t k;
+        Slot from;
+    };
+    std::vector<Move> moves;
+    std::size_t poolEnd = poolWeights_.size();
+    for (std::size_t k = 0; k < block.vertices.size(); ++k) {
+        if (grownCounts[k] == 0) {
+            continue;
+        }
+        Slot& slot = rows_[block.vertices[k]];
+        moves.push_back(Move{k, slot});
+        deadPairs_ += slot.capacity;
+        slot.capacity = grownCapacity(grownCounts[k], slot.capacity);
+        slot.offset = poolEnd;
+        poolEnd += slot.capacity;
+    }
+    if (moves.empty()) {
+        return;
+    }
+    poolInfluences_.resize(poolEnd);
+    poolWeights_.resize(poolEnd);
+    auto mergeMoved = [&](std::size_t begin, std::size_t end) {
+        RowScratch& scratch = rowScratch();
+        for (std::size_t m = begin; m < end; ++m) {
+            const Move& move = moves[m];
+            const SkinWeightRow source{poolInfluences_.data() + move.from.offset,
+                                       poolWeights_.data() + move.from.offset, move.from.count};
+            scratch.reserve(source.size + block.columns.size());
+            const unsigned int count =
+                mergeBlockRow(source, block.columns, block.blockRow(move.k), block.normalize,
+                              scratch.influences.data(), scratch.weights.data());
+            Slot& slot = rows_[block.vertices[move.k]];
+            std::copy_n(scratch.influences.data(), count, poolInfluences_.begin() + slot.offset);
+            std::copy_n(scratch.weights.data(), count, poolWeights_.begin() + slot.offset);
+            slot.count = count;
+        }
+    };
+    if (moves.size() <= kVertexGrain) {
+        mergeMoved(0, moves.size());
+        return;
+    }
+    tbb::parallel_for(VertexRange(0, moves.size(), kVertexGrain),
+                      [&](const VertexRange& range) { mergeMoved(range.begin(), range.end()); });
+}
+
 MStatus SkinWeightTable::setWeights(ArrayView<unsigned int> vertices, ArrayView<unsigned int> influences,
                                     ArrayView<double> values, bool normalize,
                                     std::vector<double>* oldValues) {
@@ -314,115 +666,37 @@ MStatus SkinWeightTable::setWeights(ArrayView<unsigned int> vertices, ArrayView<
                                 std::to_string(numRows) + " vertices and " + std::to_string(numColumns) +
                                 " influences, got " + std::to_string(values.size()));
     }
-    for (unsigned int vertex : vertices) {
-        if (vertex >= numVertices()) {
-            return invalidParameter(vertexOutOfRange(vertex, numVertices()));
-        }
+    MStatus status = checkListedVertices(vertices, numVertices());
+    if (!status) {
+        return status;
     }
-    const std::size_t repeated = firstRepeatedVertex(vertices, numVertices());
-    if (repeated != numRows) {
-        return invalidParameter("vertex " + std::to_string(vertices[repeated]) + " is listed twice");
-    }
-    // The columns in ascending influence order, so that each row is one merge.
-    std::vector<unsigned int> columnOrder(numColumns);
-    std::iota(columnOrder.begin(), columnOrder.end(), 0u);
-    std::sort(columnOrder.begin(), columnOrder.end(),
-              [&influences](unsigned int a, unsigned int b) { return influences[a] < influences[b]; });
-    std::vector<unsigned int> columnInfluences(numColumns);
-    for (std::size_t j = 0; j < numColumns; ++j) {
-        columnInfluences[j] = influences[columnOrder[j]];
-        if (j > 0 && columnInfluences[j] == columnInfluences[j - 1]) {
-            return invalidParameter("influence " + std::to_string(columnInfluences[j]) + " is listed twice");
-        }
+    const BlockWriteBuffersLease buffers;
+    unsigned int repeated = 0;
+    if (!buffers->columns.assign(influences, repeated)) {
+        return invalidParameter("influence " + std::to_string(repeated) + " is listed twice");
     }
     const std::size_t invalid = firstInvalidWeight(values);
     if (invalid != values.size()) {
         return invalidParameter(invalidWeight(values[invalid]));
     }
     if (oldValues != nullptr) {
-        getWeights(vertices, influences, *oldValues);
+        oldValues->resize(values.size());
     }
 
-    // Writes the merge of `source` with row k of the values to the given arrays; returns the pair count.
-    auto mergeRow = [&](const SkinWeightRow& source, std::size_t k, unsigned int* toInfluences,
-                        double* toWeights) {
-        unsigned int count = 0;
-        double sum = 0.0;
-        mergeRowWithColumns(source, columnInfluences.data(), columnOrder.data(),
-                            values.data() + k * numColumns, numColumns,
-                            [&](unsigned int influence, double weight) {
-                                toInfluences[count] = influence;
-                                toWeights[count] = weight;
-                                sum += weight;
-                                ++count;
-                            });
-        if (normalize && sum > 0.0) {
-            const double scale = 1.0 / sum;
-            for (unsigned int p = 0; p < count; ++p) {
-                toWeights[p] *= scale;
-            }
-        }
-        return count;
-    };
-
-    // Rows that still fit their slots are rewritten where they are (through scratch space, as the merge
-    // reads the row it replaces). Each vertex is listed once, so the rows are disjoint.
-    LargeVector<unsigned int> grownCounts(numRows);
-    tbb::parallel_for(VertexRange(0, numRows, kVertexGrain), [&](const VertexRange& range) {
-        std::vector<unsigned int> scratchInfluences;
-        std::vector<double> scratchWeights;
-        for (std::size_t k = range.begin(); k < range.end(); ++k) {
-            const SkinWeightRow source = row(vertices[k]);
-            if (scratchWeights.size() < source.size + numColumns) {
-                scratchInfluences.resize(source.size + numColumns);
-                scratchWeights.resize(source.size + numColumns);
-            }
-            const unsigned int count = mergeRow(source, k, scratchInfluences.data(), scratchWeights.data());
-            Slot& slot = rows_[vertices[k]];
-            if (count > slot.capacity) {
-                grownCounts[k] = count;
-                continue;
-            }
-            grownCounts[k] = 0;
-            for (unsigned int p = 0; p < count; ++p) {
-                poolInfluences_[slot.offset + p] = scratchInfluences[p];
-                poolWeights_[slot.offset + p] = scratchWeights[p];
-            }
-            slot.count = count;
-        }
-    });
-
-    // The others get new slots at the end of the pool and are merged there from their old ones.
-    struct Move {
-        std::size_t k;
-        Slot from;
-    };
-    std::vector<Move> moves;
-    moves.reserve(numRows - static_cast<std::size_t>(std::count(grownCounts.begin(), grownCounts.end(), 0u)));
-    std::size_t poolEnd = poolWeights_.size();
-    for (std::size_t k = 0; k < numRows; ++k) {
-        if (grownCounts[k] == 0) {
-            continue;
-        }
-        Slot& slot = rows_[vertices[k]];
-        moves.push_back(Move{k, slot});
-        deadPairs_ += slot.capacity;
-        slot.capacity = grownCapacity(grownCounts[k], slot.capacity);
-        slot.offset = poolEnd;
-        poolEnd += slot.capacity;
+    // Rows that still fit their slots are rewritten where they are; each vertex is listed once, so the
+    // rows are disjoint. The others are moved afterwards.
+    const BlockWrite block{vertices, buffers->columns, values.data(), normalize,
+                           oldValues != nullptr ? oldValues->data() : nullptr};
+    std::vector<unsigned int>& grownCounts = buffers->grownCounts;
+    grownCounts.resize(numRows);
+    if (numRows <= kVertexGrain) {
+        writeFittingRows(block, 0, numRows, grownCounts.data());
+    } else {
+        tbb::parallel_for(VertexRange(0, numRows, kVertexGrain), [&](const VertexRange& range) {
+            writeFittingRows(block, range.begin(), range.end(), grownCounts.data());
+        });
     }
-    poolInfluences_.resize(poolEnd);
-    poolWeights_.resize(poolEnd);
-    tbb::parallel_for(VertexRange(0, moves.size(), kVertexGrain), [&](const VertexRange& range) {
-        for (std::size_t m = range.begin(); m < range.end(); ++m) {
-            const Move& move = moves[m];
-            const SkinWeightRow source{poolInfluences_.data() + move.from.offset,
-                                       poolWeights_.data() + move.from.offset, move.from.count};
-            Slot& slot = rows_[vertices[move.k]];
-            slot.count = mergeRow(source, move.k, poolInfluences_.data() + slot.offset,
-                                  poolWeights_.data() + slot.offset);
-        }
-    });
+    moveGrownRows(block, grownCounts.data());
     compactIfMostlyDead();
     return MStatus::kSuccess;
 }

@@ -127,6 +127,16 @@ private:
         unsigned int capacity = 0;
     };
 
+    struct BlockWrite;
+    // Asks for the memory of the block's row k + some ahead, below `end`, so that the next rows arrive
+    // while this one is written.
+    void prefetchRowForWrite(const BlockWrite& block, std::size_t k, std::size_t end) const;
+    // Writes rows [begin, end) of the block that fit their slots, setting grownCounts[k] to 0; for each
+    // other row, sets grownCounts[k] to the pairs it needs and leaves it as it was.
+    void writeFittingRows(const BlockWrite& block, std::size_t begin, std::size_t end,
+                          unsigned int* grownCounts);
+    // Gives the rows that did not fit new slots at the end of the pool and writes them there.
+    void moveGrownRows(const BlockWrite& block, const unsigned int* grownCounts);
     // Gives the row room for `needed` pairs, keeping its pairs; may move the row.
     void reserveRow(unsigned int vertex, unsigned int needed);
     // Appends `capacity` pairs of room to the pool and returns their offset.
