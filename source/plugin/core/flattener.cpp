@@ -331,26 +331,6 @@ void mixRowIntoParent(float opacity, const InfluenceWeightsMap& selfWeights,
     forEachParentInfluence([opacity](Weight& parent, Weight child) { parent += child * opacity; });
 }
 
-// How many vertices ahead the mixing of scattered vertices asks for their rows.
-constexpr unsigned int PREFETCH_DISTANCE = 6;
-
-void prefetchRow(const Weight* row, unsigned int count) {
-    for (unsigned int i = 0; i < count; i += 64 / sizeof(Weight)) {
-        __builtin_prefetch(row + i);
-    }
-    __builtin_prefetch(row + count - 1);
-}
-
-void prefetchRows(const SkinLayer& child, const Weight* maskValues, const InfluenceWeightsMap& parentWeights,
-                  unsigned int v) {
-    const InfluenceWeightsMap& childWeights = child.getSourceWeights();
-    prefetchRow(childWeights.getVertWeights(v), childWeights.getNumInfluences());
-    prefetchRow(parentWeights.getVertWeights(v), parentWeights.getNumInfluences());
-    if (maskValues != nullptr) {
-        __builtin_prefetch(maskValues + v);
-    }
-}
-
 // Mixes one enabled child into its parent's output map at every vertex of the subrange.
 void mixChildIntoParent(const SkinLayer& child, InfluenceWeightsMap& parentWeights,
                         const VertexSubrange& subrange, bool parentRowsAreZero) {
@@ -368,25 +348,7 @@ void mixChildIntoParent(const SkinLayer& child, InfluenceWeightsMap& parentWeigh
         // push the row sum past 1 and break every later mix of this row.
         mixRow(std::min(1.0f, std::max(0.0f, vertexOpacity)), childWeights, parentWeights, v);
     };
-    auto mixAll = [&](auto mixRow) {
-        const VertexRange& range = *subrange.range;
-        if (!range.isIndexed()) {
-            subrange.forEach([&](unsigned int v) { mixVertex(mixRow, v); });
-            return;
-        }
-        // Scattered vertices (a brush stroke) find none of their rows in the cache; asking for the rows a
-        // few vertices ahead overlaps those misses instead of waiting for each in turn.
-        const unsigned int total = range.size();
-        const unsigned int count =
-            subrange.offset < total ? std::min(subrange.count, total - subrange.offset) : 0;
-        const unsigned int* vertices = range.sortedValues.data() + subrange.offset;
-        for (unsigned int k = 0; k < count; k++) {
-            if (k + PREFETCH_DISTANCE < count) {
-                prefetchRows(child, maskValues, parentWeights, vertices[k + PREFETCH_DISTANCE]);
-            }
-            mixVertex(mixRow, vertices[k]);
-        }
-    };
+    auto mixAll = [&](auto mixRow) { subrange.forEach([&](unsigned int v) { mixVertex(mixRow, v); }); };
     if (parentRowsAreZero) {
         mixAll(mixRowIntoParent<true>);
     } else {
@@ -401,6 +363,44 @@ void addLayerWeightsToParent(float opacity, const InfluenceWeightsMap& selfWeigh
     mixRowIntoParent<false>(opacity, selfWeights, parentWeights, verticeID);
 }
 
+namespace {
+
+void prefetchRow(const Weight* row, unsigned int count, bool forWriting) {
+    for (unsigned int i = 0; i < count; i += 64 / sizeof(Weight)) {
+        if (forWriting) {
+            __builtin_prefetch(row + i, 1);
+        } else {
+            __builtin_prefetch(row + i);
+        }
+    }
+}
+
+// Scattered vertices (a brush stroke) find none of their rows in the cache, and mixing would wait for
+// each miss in turn. Asking first for every row the mix of a group touches in the slice (its own rows,
+// its enabled children's rows and masks) lets the memory system fetch them side by side.
+void prefetchRowsOfGroup(const SkinLayer& layer, InfluenceWeightsMap& selfWeights,
+                         const VertexSubrange& subrange) {
+    if (!subrange.range->isIndexed() || !selfWeights.isInitialized()) {
+        return;
+    }
+    subrange.forEach([&](unsigned int v) {
+        prefetchRow(selfWeights.getVertWeights(v), selfWeights.getNumInfluences(), true);
+        for (const SkinLayer* child : layer.getChildren()) {
+            const InfluenceWeightsMap& childWeights = child->getSourceWeights();
+            if (!child->isEnabled() || !childWeights.isInitialized()) {
+                continue;
+            }
+            prefetchRow(childWeights.getVertWeights(v), childWeights.getNumInfluences(), false);
+            const SkinLayerWeightList& mask = child->getEffects().getEffectiveMask();
+            if (mask.isInitialized()) {
+                __builtin_prefetch(mask.getWeights() + v);
+            }
+        }
+    });
+}
+
+} // namespace
+
 void mixDirtyHierarchy(SkinLayerManager& manager, SkinLayer& layer, const VertexSubrange& subrange) {
     if (!layer.dirty || layer.getChildren().empty()) {
         return;
@@ -410,6 +410,7 @@ void mixDirtyHierarchy(SkinLayerManager& manager, SkinLayer& layer, const Vertex
 
     const bool influencesChanged = subrange.isChangeType(CHANGE_TYPE_INFLUENCES);
     if (influencesChanged) {
+        prefetchRowsOfGroup(layer, selfWeights, subrange);
         resetWeights(selfWeights, subrange);
     }
 

@@ -32,6 +32,19 @@ InfluenceColumn columnOf(const InfluenceWeightsMap& weights, unsigned int logica
     return InfluenceColumn{weights.getLogicalInfluence(logicalInfluence), weights.getNumInfluences()};
 }
 
+// Vertices whose rows the function-set writer asks for before gathering them.
+constexpr unsigned int PREFETCH_BLOCK = 256;
+
+void prefetchRow(const InfluenceWeightsMap& weights, unsigned int vertex) {
+    if (!weights.isInitialized()) {
+        return;
+    }
+    const Weight* row = weights.getVertWeights(vertex);
+    for (unsigned int i = 0; i < weights.getNumInfluences(); i += 64 / sizeof(Weight)) {
+        __builtin_prefetch(row + i);
+    }
+}
+
 // The "blendWeights" attribute of the skin cluster type, found on first use.
 MObject blendWeightsAttribute(const MObject& skinCluster) {
     static MObject attribute;
@@ -83,13 +96,22 @@ void writeWeightsViaSkinFn(const std::unordered_set<unsigned int>& influences, M
         // Subranges visit vertices in ascending order, the order the component keeps its elements in,
         // so row j of the buffer belongs to the component's j-th vertex.
         double* row = buffer.data();
-        range.forEachSubrange(offset, chunk, [&](unsigned int vertex) {
-            componentFn.addElement(static_cast<int>(vertex));
-            for (unsigned int i = 0; i < influenceCount; i++) {
-                row[i] = columns[i].at(vertex);
+        for (unsigned int block = 0; block < chunkVertices; block += PREFETCH_BLOCK) {
+            // Scattered vertices' rows are not in this thread's cache (the mixing tasks wrote them):
+            // asking for a block of them first fetches them side by side instead of one after another.
+            if (range.isIndexed()) {
+                range.forEachSubrange(offset + block, PREFETCH_BLOCK,
+                                      [&](unsigned int vertex) { prefetchRow(weights, vertex); });
             }
-            row += influenceCount;
-        });
+            range.forEachSubrange(offset + block, std::min(PREFETCH_BLOCK, chunkVertices - block),
+                                  [&](unsigned int vertex) {
+                                      componentFn.addElement(static_cast<int>(vertex));
+                                      for (unsigned int i = 0; i < influenceCount; i++) {
+                                          row[i] = columns[i].at(vertex);
+                                      }
+                                      row += influenceCount;
+                                  });
+        }
         // The host takes exactly one value per vertex and influence: a shorter last chunk trims the
         // buffer (which keeps its storage).
         if (buffer.length() != influenceCount * chunkVertices) {
