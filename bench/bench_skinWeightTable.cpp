@@ -86,10 +86,12 @@ void setCounters(benchmark::State& state) {
 void BM_ScatteredWriteBaseline(benchmark::State& state) {
     ScatteredWrite& s = scene(static_cast<unsigned int>(state.range(0)));
     for (auto _ : state) {
-        double total = 0.0;
-        for (double value : s.values) {
-            total += value;
+        // Four sums, so that the loop is bound by the reads and not by one chain of additions.
+        double sums[4] = {0.0, 0.0, 0.0, 0.0};
+        for (std::size_t i = 0; i < s.values.size(); ++i) {
+            sums[i % 4] += s.values[i];
         }
+        double total = sums[0] + sums[1] + sums[2] + sums[3];
         for (unsigned int vertex : s.vertices) {
             const SkinWeightRow row = s.table.row(vertex);
             for (unsigned int p = 0; p < row.size; ++p) {

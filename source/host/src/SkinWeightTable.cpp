@@ -35,8 +35,8 @@ constexpr std::size_t kValueBlock = 1024;
 // A write reaches rows scattered over a big pool, where each row costs a cache miss for its slot and more
 // for its pairs. The slot of the row this far ahead is fetched, and the pairs of the row half as far
 // ahead (its slot has arrived by then), so that the misses of many rows overlap.
-constexpr std::size_t kSlotPrefetchDistance = 16;
-constexpr std::size_t kPairPrefetchDistance = 8;
+constexpr std::size_t kSlotPrefetchDistance = 32;
+constexpr std::size_t kPairPrefetchDistance = 16;
 // Influence indices below this are found among the written ones through a table; larger ones by search.
 constexpr unsigned int kDenseInfluenceLimit = 1u << 16;
 // Dead space below this many pairs is never worth a rebuild of the pool.
@@ -288,7 +288,6 @@ unsigned int mergeBlockRow(const SkinWeightRow& source, const WrittenColumns& co
                            const double* rowValues, bool normalize, unsigned int* toInfluences,
                            double* toWeights) {
     unsigned int count = 0;
-    double sum = 0.0;
     if (columns.holdsAll(source)) {
         // The new row is the block row's non-zero values in influence order. Every value is stored and
         // a zero is overwritten by the next one, which keeps the loop free of unpredictable branches.
@@ -298,7 +297,6 @@ unsigned int mergeBlockRow(const SkinWeightRow& source, const WrittenColumns& co
             const double value = rowValues[order[j]];
             toInfluences[count] = influences[j];
             toWeights[count] = value;
-            sum += value;
             count += value != 0.0 ? 1u : 0u;
         }
     } else {
@@ -306,14 +304,21 @@ unsigned int mergeBlockRow(const SkinWeightRow& source, const WrittenColumns& co
                             [&](unsigned int influence, double weight) {
                                 toInfluences[count] = influence;
                                 toWeights[count] = weight;
-                                sum += weight;
                                 ++count;
                             });
     }
-    if (normalize && sum > 0.0) {
-        const double scale = 1.0 / sum;
+    if (normalize) {
+        // Summed over the stored pairs only: a chain of additions as long as the block row would be
+        // the slowest part of the write.
+        double sum = 0.0;
         for (unsigned int p = 0; p < count; ++p) {
-            toWeights[p] *= scale;
+            sum += toWeights[p];
+        }
+        if (sum > 0.0) {
+            const double scale = 1.0 / sum;
+            for (unsigned int p = 0; p < count; ++p) {
+                toWeights[p] *= scale;
+            }
         }
     }
     return count;
