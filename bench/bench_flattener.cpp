@@ -20,6 +20,7 @@
 
 #include <maya/MDagModifier.h>
 #include <maya/MDagPath.h>
+#include <maya/MDoubleArray.h>
 #include <maya/MFnDagNode.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMesh.h>
@@ -161,6 +162,7 @@ struct FlattenerScene {
     unsigned int numVertices = 0;
     VertexRange scattered;
     VertexRange all;
+    MDoubleArray writeBuffer;
 };
 
 FlattenerScene& scene(unsigned int side) {
@@ -266,7 +268,9 @@ void BM_Write(benchmark::State& state) {
     for (unsigned int i = 0; i < NUM_JOINTS; ++i) {
         influences.insert(i);
     }
-    MDoubleArray buffer;
+    // The writer's buffer lives as long as the scene, as the flattener's does: a full write runs one
+    // iteration per repetition, and a fresh 268 MB buffer each time would measure its page faults.
+    MDoubleArray& buffer = s.writeBuffer;
     const InfluenceWeightsMap& root = s.manager.getRootLayer()->influenceWeightList;
     for (auto _ : state) {
         writeWeightsToSkinCluster(viaPlugs, influences, buffer, s.manager, range, root);
