@@ -10,10 +10,11 @@
 #include <snappy.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,33 +34,131 @@ void showWarning(const std::string& message) {
     MGlobal::displayWarning(MString(("Velmora: " + message).c_str()));
 }
 
-std::string compressRecord(const std::string& record) {
-    std::string compressed(snappy::MaxCompressedLength(record.size()), '\0');
-    size_t compressedLength = 0;
-    snappy::RawCompress(record.data(), record.size(), &compressed[0], &compressedLength);
-    compressed.resize(compressedLength);
-    return compressed;
+// Snappy compresses its input in blocks of 64 KiB, each on its own.
+constexpr size_t SNAPPY_BLOCK_SIZE = size_t{1} << 16;
+// The most bytes one byte of Snappy data can stand for: a copy element of three bytes yields at most 64.
+constexpr size_t SNAPPY_MAX_EXPANSION = 22;
+
+// Compresses a stream of announced length into exactly the bytes snappy::RawCompress makes of it whole,
+// while holding only one block of it: Snappy's raw format is the uncompressed length as a varint
+// followed by the compressed blocks. Each block goes through RawCompress, and the varint it puts in
+// front (the block's own length) is dropped.
+class SnappyBlockWriter : public ByteSink {
+public:
+    SnappyBlockWriter(size_t length, ByteSink& out)
+        : announced(length), out(out), block(new char[SNAPPY_BLOCK_SIZE]),
+          compressed(new char[snappy::MaxCompressedLength(SNAPPY_BLOCK_SIZE)]) {
+        VLM_ASSERT(length <= UINT32_MAX);
+        char varint[5];
+        size_t size = 0;
+        for (size_t rest = length; size == 0 || rest != 0; rest >>= 7) {
+            varint[size++] = static_cast<char>((rest & 0x7F) | (rest >= 0x80 ? 0x80 : 0));
+        }
+        out.write(varint, size);
+    }
+
+    void write(const char* bytes, size_t length) override {
+        if (length > announced - received) {
+            throw std::logic_error("layer data grew while it was written");
+        }
+        received += length;
+        while (length > 0) {
+            const size_t count = std::min(length, SNAPPY_BLOCK_SIZE - filled);
+            std::memcpy(block.get() + filled, bytes, count);
+            filled += count;
+            bytes += count;
+            length -= count;
+            if (filled == SNAPPY_BLOCK_SIZE) {
+                compressBlock();
+            }
+        }
+    }
+
+    void finish() {
+        if (received != announced) {
+            throw std::logic_error("layer data shrank while it was written");
+        }
+        if (filled != 0) {
+            compressBlock();
+        }
+    }
+
+private:
+    size_t announced;
+    size_t received = 0;
+    ByteSink& out;
+    std::unique_ptr<char[]> block;
+    size_t filled = 0;
+    std::unique_ptr<char[]> compressed;
+
+    void compressBlock() {
+        size_t length = 0;
+        snappy::RawCompress(block.get(), filled, compressed.get(), &length);
+        size_t header = 1;
+        while ((compressed[header - 1] & 0x80) != 0) {
+            header++;
+        }
+        out.write(compressed.get() + header, length - header);
+        filled = 0;
+    }
+};
+
+void saveStack(SkinLayerManager* stack, ByteSink& out) {
+    if (stack != nullptr) {
+        saveManager(*stack, out);
+    } else {
+        saveEmptyManager(out);
+    }
 }
 
-// The uncompressed bytes of a compressed segment. The whole segment is validated before the
-// uncompressed length it announces is allocated, so a damaged header cannot ask for gigabytes.
-std::string uncompressSegment(const char* data, size_t length) {
+// The stack's stream is measured first, so that it can be compressed as it is made instead of being
+// held whole (hundreds of megabytes for a million vertices).
+size_t recordLength(SkinLayerManager* stack) {
+    ByteCounter counter;
+    saveStack(stack, counter);
+    if (counter.count > UINT32_MAX) {
+        throw LayerDataFormatError("the layers need " + std::to_string(counter.count) +
+                                   " bytes, more than the 4 GiB stored layer data can hold");
+    }
+    return counter.count;
+}
+
+void writeCompressed(SkinLayerManager* stack, size_t length, ByteSink& out) {
+    SnappyBlockWriter compressor(length, out);
+    saveStack(stack, compressor);
+    compressor.finish();
+}
+
+// The uncompressed bytes of a compressed segment. An uncompressed length that the segment cannot hold
+// is refused before it is allocated, so a damaged header cannot ask for gigabytes; RawUncompress
+// checks the rest and never writes past the length.
+SimpleBuffer<char> uncompressSegment(const char* data, size_t length) {
     size_t uncompressedLength = 0;
     if (!snappy::GetUncompressedLength(data, length, &uncompressedLength)) {
         throw LayerDataFormatError("failed to uncompress skin data (1)");
     }
-    if (!snappy::IsValidCompressedBuffer(data, length)) {
+    if (uncompressedLength / SNAPPY_MAX_EXPANSION > length) {
         throw LayerDataFormatError("failed to uncompress skin data (2)");
     }
-    std::string stream(uncompressedLength, '\0');
-    if (uncompressedLength != 0 && !snappy::RawUncompress(data, length, &stream[0])) {
+    SimpleBuffer<char> stream(uncompressedLength);
+    char nothing = 0;
+    if (!snappy::RawUncompress(data, length, uncompressedLength != 0 ? stream.get() : &nothing)) {
         throw LayerDataFormatError("failed to uncompress skin data (2)");
     }
     return stream;
 }
 
-void writeU32(std::ostream& out, unsigned int value) {
+void writeU32(ByteSink& out, unsigned int value) {
     out.write(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+// The length of a base64 text up to its padding: what it decodes from.
+size_t unpaddedLength(const char* text) {
+    size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == '=') {
+        length--;
+    }
+    return length;
 }
 
 } // namespace
@@ -122,12 +221,9 @@ MStatus SkinLayerData::readASCII(const MArgList& arguments, unsigned int& index)
                                   status ? MStatus(MStatus::kInvalidParameter) : status);
         }
         index++;
-        std::ostringstream segment;
+        SimpleBuffer<char> segment;
         decodeChunks(arguments, index, segment);
-        const std::string bytes = segment.str();
-        std::istringstream in(bytes);
-        return readBinaryDataSegment(static_cast<DataVersion>(version), in,
-                                     static_cast<unsigned int>(bytes.size()));
+        return acceptSegment(static_cast<DataVersion>(version), std::move(segment));
     } catch (const StatusException& error) {
         showError(error.getMessage().asChar());
         return error.getStatus();
@@ -135,6 +231,15 @@ MStatus SkinLayerData::readASCII(const MArgList& arguments, unsigned int& index)
 }
 
 MStatus SkinLayerData::readBinaryDataSegment(unsigned int version, std::istream& in, unsigned int length) {
+    SimpleBuffer<char> segment(length);
+    if (length != 0 && !in.read(segment.get(), length)) {
+        showError("stored layer data ends before its stated length of " + std::to_string(length) + " bytes");
+        return MStatus::kFailure;
+    }
+    return acceptSegment(version, std::move(segment));
+}
+
+MStatus SkinLayerData::acceptSegment(DataVersion version, SimpleBuffer<char>&& segment) {
     // A version this plug-in cannot read is still kept, so that the layers survive until a plug-in that
     // reads them opens the scene; the scene itself goes on loading.
     if (version < LayerDataFormat::OldestReadableVersion) {
@@ -142,14 +247,9 @@ MStatus SkinLayerData::readBinaryDataSegment(unsigned int version, std::istream&
     } else if (version > LayerDataFormat::CurrVersion) {
         showError(TOO_NEW_MESSAGE);
     }
-    SimpleBuffer<char> segment(length);
-    if (length != 0 && !in.read(segment.get(), length)) {
-        showError("stored layer data ends before its stated length of " + std::to_string(length) + " bytes");
-        return MStatus::kFailure;
-    }
     rawData = std::move(segment);
     rawDataVersion = version;
-    pending = length != 0;
+    pending = rawData.size != 0;
     return MStatus::kSuccess;
 }
 
@@ -165,13 +265,13 @@ void SkinLayerData::loadRawData() {
             keepUnreadData();
             return;
         }
-        std::string uncompressed;
+        SimpleBuffer<char> uncompressed;
         const char* stream = rawData.get();
         size_t streamLength = rawData.size;
         if (rawDataVersion >= LayerDataFormat::CompressedVersion) {
             uncompressed = uncompressSegment(rawData.get(), rawData.size);
-            stream = uncompressed.data();
-            streamLength = uncompressed.size();
+            stream = uncompressed.get();
+            streamLength = uncompressed.size;
         }
         const size_t trailing = loadManager(*manager, stream, streamLength, rawDataVersion);
         if (trailing != 0) {
@@ -196,48 +296,90 @@ void SkinLayerData::keepUnreadData() {
 
 // ---- writing ----
 
-SkinLayerData::StoredSegment SkinLayerData::segmentToWrite() {
-    std::ostringstream record;
+SkinLayerData::SegmentSource SkinLayerData::segmentToWrite() {
+    SegmentSource source;
     if (manager == nullptr) {
         // A value the host made outside the data node: what it read goes back out as it was, and a
         // value that read nothing is an empty stack.
         if (!rawData.empty()) {
-            return {rawDataVersion, std::string(rawData.get(), rawData.size)};
+            source.version = rawDataVersion;
+            source.stored = true;
+            source.bytes = rawData.get();
+            source.length = rawData.size;
         }
-        saveEmptyManager(record);
-        return {CurrVersion, compressRecord(record.str())};
+        return source;
     }
     loadRawData();
     SkinLayerManager::UnreadLayerData& kept = manager->unreadLayerData;
     if (!kept.empty()) {
         if (manager->getRootLayer()->getChildren().empty()) {
-            return {kept.version, std::string(kept.segment.begin(), kept.segment.end())};
+            source.version = kept.version;
+            source.stored = true;
+            source.bytes = kept.segment.data();
+            source.length = kept.segment.size();
+            return source;
         }
         // The user built new layers over the unread ones: those are what the scene holds now.
         kept = SkinLayerManager::UnreadLayerData();
     }
-    saveManager(*manager, record);
-    return {CurrVersion, compressRecord(record.str())};
+    source.stack = manager;
+    return source;
+}
+
+void SkinLayerData::writeSegment(const SegmentSource& source, ByteSink& out) {
+    if (source.stored) {
+        out.write(source.bytes, source.length);
+    } else {
+        writeCompressed(source.stack, recordLength(source.stack), out);
+    }
 }
 
 MStatus SkinLayerData::writeBinary(std::ostream& out) {
-    const StoredSegment segment = segmentToWrite();
-    writeU32(out, segment.version);
-    out.write(segment.bytes.data(), static_cast<std::streamsize>(segment.bytes.size()));
+    try {
+        const SegmentSource source = segmentToWrite();
+        OstreamSink sink(out);
+        writeU32(sink, source.version);
+        writeSegment(source, sink);
+    } catch (const std::exception& error) {
+        showError(error.what());
+        return MStatus::kFailure;
+    }
     return out ? MStatus::kSuccess : MStatus::kFailure;
 }
 
 MStatus SkinLayerData::writeBinaryDataSegment(std::ostream& out) {
-    const StoredSegment segment = segmentToWrite();
-    out.write(segment.bytes.data(), static_cast<std::streamsize>(segment.bytes.size()));
+    try {
+        const SegmentSource source = segmentToWrite();
+        OstreamSink sink(out);
+        writeSegment(source, sink);
+    } catch (const std::exception& error) {
+        showError(error.what());
+        return MStatus::kFailure;
+    }
     return out ? MStatus::kSuccess : MStatus::kFailure;
 }
 
 MStatus SkinLayerData::writeASCII(std::ostream& out) {
-    const StoredSegment segment = segmentToWrite();
-    out << segment.version << ' ';
-    std::istringstream in(segment.bytes);
-    encodeInChunks(in, out, ASCII_CHUNK_SIZE);
+    try {
+        const SegmentSource source = segmentToWrite();
+        // The text states the segment's length before the segment, so a new one is compressed whole
+        // first; the stack's stream itself is never held.
+        ByteBuffer compressed;
+        const char* bytes = source.bytes;
+        size_t length = source.length;
+        if (!source.stored) {
+            const size_t streamLength = recordLength(source.stack);
+            compressed.reserve(snappy::MaxCompressedLength(streamLength));
+            writeCompressed(source.stack, streamLength, compressed);
+            bytes = compressed.data();
+            length = compressed.size();
+        }
+        out << source.version << ' ';
+        encodeInChunks(bytes, length, out, ASCII_CHUNK_SIZE);
+    } catch (const std::exception& error) {
+        showError(error.what());
+        return MStatus::kFailure;
+    }
     return out ? MStatus::kSuccess : MStatus::kFailure;
 }
 
@@ -264,6 +406,27 @@ void SkinLayerData::encodeInChunks(std::istream& in, std::ostream& out, long chu
     }
 }
 
+void SkinLayerData::encodeInChunks(const char* data, size_t length, std::ostream& out, long chunkSize) {
+    VLM_ASSERT(chunkSize > 0);
+    out << length << " {";
+    if (length == 0) {
+        out << '}';
+        return;
+    }
+    const size_t chunk = static_cast<size_t>(chunkSize);
+    std::string line;
+    line.reserve((chunk + 2) / 3 * 4 + 4);
+    for (size_t done = 0; done < length;) {
+        const size_t count = std::min(chunk, length - done);
+        line.assign("\n\"");
+        base64_encode(reinterpret_cast<const unsigned char*>(data + done), count, line);
+        done += count;
+        line += '"';
+        line += done == length ? '}' : ',';
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+}
+
 void SkinLayerData::decodeChunks(const MStringArray& chunks, std::ostream& out, long& decodedLength) {
     decodedLength = 0;
     for (unsigned int i = 0; i < chunks.length(); i++) {
@@ -274,18 +437,44 @@ void SkinLayerData::decodeChunks(const MStringArray& chunks, std::ostream& out, 
 }
 
 void SkinLayerData::decodeChunks(const MArgList& arguments, unsigned int& index, std::ostream& out) {
+    SimpleBuffer<char> segment;
+    decodeChunks(arguments, index, segment);
+    out.write(segment.get(), static_cast<std::streamsize>(segment.size));
+}
+
+void SkinLayerData::decodeChunks(const MArgList& arguments, unsigned int& index,
+                                 SimpleBuffer<char>& segment) {
     MStatus status;
     const int expectedLength = arguments.asInt(index, &status);
     CHECK_STATUS("error reading input file", status);
     index++;
     const MStringArray chunks = arguments.asStringArray(index, &status);
     CHECK_STATUS("error reading input file", status);
-    long decodedLength = 0;
-    decodeChunks(chunks, out, decodedLength);
-    if (decodedLength != expectedLength) {
+    // Room for what the text can decode to at most, which the scene's text already outweighs, and not
+    // for the stored length, which damaged data could set to anything.
+    size_t room = 0;
+    for (unsigned int i = 0; i < chunks.length(); i++) {
+        room += base64_max_decoded_length(unpaddedLength(chunks[i].asUTF8()));
+    }
+    SimpleBuffer<char> decoded(room);
+    size_t decodedLength = 0;
+    for (unsigned int i = 0; i < chunks.length() && room != 0; i++) {
+        const char* text = chunks[i].asUTF8();
+        decodedLength += base64_decode(text, unpaddedLength(text), decoded.get() + decodedLength);
+    }
+    if (static_cast<long long>(decodedLength) != expectedLength) {
         throwStatusException(MString(("Error decoding binary data: " + std::to_string(decodedLength) +
                                       " bytes decoded, " + std::to_string(expectedLength) + " stored")
                                          .c_str()),
                              MStatus::kInvalidParameter);
+    }
+    if (decodedLength == decoded.size) {
+        segment = std::move(decoded);
+    } else {
+        // Text damaged inside a chunk decodes short of its length; the bytes it did decode are kept.
+        segment.resize(decodedLength);
+        if (decodedLength != 0) {
+            std::memcpy(segment.get(), decoded.get(), decodedLength);
+        }
     }
 }

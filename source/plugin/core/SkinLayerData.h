@@ -12,9 +12,11 @@
 #include <maya/MStringArray.h>
 #include <maya/MTypeId.h>
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
+class ByteSink;
 class SkinLayerManager;
 
 using DataVersion = unsigned int;
@@ -47,14 +49,21 @@ public:
     void loadRawData();
 
     static void encodeInChunks(std::istream& in, std::ostream& out, long chunkSize);
+    static void encodeInChunks(const char* data, size_t length, std::ostream& out, long chunkSize);
     static void decodeChunks(const MStringArray& chunks, std::ostream& out, long& decodedLength);
     static void decodeChunks(const MArgList& arguments, unsigned int& index, std::ostream& out);
+    // The same into a buffer of exactly the decoded bytes, without going through a stream.
+    static void decodeChunks(const MArgList& arguments, unsigned int& index, SimpleBuffer<char>& segment);
 
 private:
-    // A version word and the segment bytes that go with it.
-    struct StoredSegment {
-        DataVersion version;
-        std::string bytes;
+    // What the scene receives for this value: stored bytes written back as they are, or a stack to
+    // save and compress (the manager's, or an empty one when there is no manager).
+    struct SegmentSource {
+        DataVersion version = CurrVersion;
+        bool stored = false;
+        const char* bytes = nullptr;
+        size_t length = 0;
+        SkinLayerManager* stack = nullptr;
     };
 
     SkinLayerManager* manager = nullptr;
@@ -62,9 +71,12 @@ private:
     DataVersion rawDataVersion = 0;
     bool pending = false;
 
-    // What the scene receives: the manager's stack, or the layers it kept unread while it holds
-    // nothing else, or (without a manager) what this value read.
-    StoredSegment segmentToWrite();
+    // The manager's stack, or the layers it kept unread while it holds nothing else, or (without a
+    // manager) what this value read.
+    SegmentSource segmentToWrite();
+    static void writeSegment(const SegmentSource& source, ByteSink& out);
+    // Keeps a read segment for decoding later (readBinaryDataSegment without the stream).
+    MStatus acceptSegment(DataVersion version, SimpleBuffer<char>&& segment);
     // Moves the undecodable segment into the manager, which writes it back on the next save.
     void keepUnreadData();
 };

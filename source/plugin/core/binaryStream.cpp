@@ -1,16 +1,71 @@
 #include "core/binaryStream.h"
 
+#include <algorithm>
+#include <new>
 #include <ostream>
 
 static_assert(sizeof(unsigned int) == 4 && sizeof(double) == 8, "the stream's u32 and f64 sizes");
+
+void OstreamSink::write(const char* bytes, size_t length) {
+    out.write(bytes, static_cast<std::streamsize>(length));
+}
+
+void ByteBuffer::reserve(size_t newCapacity) {
+    if (newCapacity <= capacity) {
+        return;
+    }
+    // Default-initialised on purpose: the room stays unset (and untouched) until it is written.
+    std::unique_ptr<char[]> grown(new char[newCapacity]);
+    if (length != 0) {
+        std::memcpy(grown.get(), bytes.get(), length);
+    }
+    bytes = std::move(grown);
+    capacity = newCapacity;
+}
+
+void ByteBuffer::write(const char* source, size_t count) {
+    if (count == 0) {
+        return;
+    }
+    if (count > capacity - length) {
+        if (count > SIZE_MAX / 2 - length) {
+            throw std::bad_array_new_length();
+        }
+        reserve(std::max(length + count, capacity * 2));
+    }
+    std::memcpy(bytes.get() + length, source, count);
+    length += count;
+}
+
+void ByteBuffer::release() {
+    bytes.reset();
+    length = 0;
+    capacity = 0;
+}
 
 void BinaryStreamWriter::writeString(const std::string& text) {
     writeValue(static_cast<unsigned int>(text.size()));
     writeBytes(text.data(), text.size());
 }
 
-void BinaryStreamWriter::writeBytes(const void* bytes, size_t length) {
-    out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(length));
+void BinaryStreamWriter::writeWidened(const float* values, size_t count, size_t stride) {
+    if (!sink.needsBytes()) {
+        sink.write(nullptr, count * sizeof(double));
+        return;
+    }
+    // Gathered a few thousand at a time, so that a column of a million vertices needs no scratch of
+    // its size and the sink is called once per piece, not once per value.
+    constexpr size_t PIECE = 2048;
+    double piece[PIECE];
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(PIECE, count - done);
+        const float* value = values + done * stride;
+        for (size_t i = 0; i < n; i++, value += stride) {
+            piece[i] = *value;
+        }
+        sink.write(reinterpret_cast<const char*>(piece), n * sizeof(double));
+        done += n;
+    }
 }
 
 std::string BinaryStreamReader::readString() {

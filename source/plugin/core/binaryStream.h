@@ -1,13 +1,15 @@
 // The primitive values of the layer data stream: little-endian, unaligned, no padding or tags.
-// The writer appends to a std::ostream; the reader is a bounded cursor over bytes in memory that
-// refuses to read past their end, so damaged or truncated stored data surfaces as an error instead
-// of an overrun.
+// The writer appends to a ByteSink (a std::ostream, a byte buffer, a counter, a compressor); the reader
+// is a bounded cursor over bytes in memory that refuses to read past their end, so damaged or truncated
+// stored data surfaces as an error instead of an overrun.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -30,11 +32,59 @@ protected:
     DataVersion version;
 };
 
+// Where written bytes go. A stack of a million vertices makes a stream of hundreds of megabytes, so
+// the writer hands bytes on as they are made instead of collecting them in a growing stream.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void write(const char* bytes, size_t length) = 0;
+    // A sink that only counts bytes accepts write(nullptr, length), so that a writer can skip making
+    // bytes nobody reads.
+    virtual bool needsBytes() const { return true; }
+};
+
+class OstreamSink : public ByteSink {
+public:
+    explicit OstreamSink(std::ostream& out) : out(out) {}
+    void write(const char* bytes, size_t length) override;
+
+private:
+    std::ostream& out;
+};
+
+// Counts what a writer would write: the exact length of a stream before it is made.
+class ByteCounter : public ByteSink {
+public:
+    size_t count = 0;
+    void write(const char*, size_t length) override { count += length; }
+    bool needsBytes() const override { return false; }
+};
+
+// A growable byte array. Room reserved and not yet written is left unset, so reserving a generous
+// bound costs address space, not memory.
+class ByteBuffer : public ByteSink {
+public:
+    void reserve(size_t capacity);
+    void write(const char* bytes, size_t length) override;
+    const char* data() const { return bytes.get(); }
+    size_t size() const { return length; }
+    void release();
+
+private:
+    std::unique_ptr<char[]> bytes;
+    size_t length = 0;
+    size_t capacity = 0;
+};
+
 class BinaryStreamWriter : public StreamHandler {
 public:
     static constexpr DataVersion CurrVersion = 14;
 
-    explicit BinaryStreamWriter(std::ostream& out) : StreamHandler(CurrVersion), out(out) {}
+    explicit BinaryStreamWriter(std::ostream& out)
+        : StreamHandler(CurrVersion), streamSink(std::in_place, out), sink(*streamSink) {}
+    explicit BinaryStreamWriter(ByteSink& sink) : StreamHandler(CurrVersion), sink(sink) {}
+    BinaryStreamWriter(const BinaryStreamWriter&) = delete;
+    BinaryStreamWriter& operator=(const BinaryStreamWriter&) = delete;
 
     // unsigned int (4 bytes), double (8) or bool (1 byte: 1 or 0).
     template <typename T> void writeValue(const T& value);
@@ -44,10 +94,14 @@ public:
     template <typename T> void writeBuffer(const T* values, size_t count) {
         writeBytes(values, count * sizeof(T));
     }
+    // count floats read `stride` floats apart (a column of vertex-major rows), each widened to f64.
+    void writeWidened(const float* values, size_t count, size_t stride);
 
 private:
-    std::ostream& out;
-    void writeBytes(const void* bytes, size_t length);
+    std::optional<OstreamSink> streamSink; // the sink of a writer made on a std::ostream
+    ByteSink& sink;
+
+    void writeBytes(const void* bytes, size_t length) { sink.write(static_cast<const char*>(bytes), length); }
 };
 
 class BinaryStreamReader : public StreamHandler {

@@ -135,8 +135,7 @@ void saveWeightsList(const SkinLayerWeightList& list, BinaryStreamWriter& writer
     }
     const unsigned int size = list.getSize();
     writer.writeValue(size);
-    std::vector<double> widened(list.getWeights(), list.getWeights() + size);
-    writer.writeBuffer(widened.data(), widened.size());
+    writer.writeWidened(list.getWeights(), size, 1);
 }
 
 void saveWeightsMap(const InfluenceWeightsMap& map, BinaryStreamWriter& writer) {
@@ -152,16 +151,11 @@ void saveWeightsMap(const InfluenceWeightsMap& map, BinaryStreamWriter& writer) 
     if (usedColumns.empty()) {
         return;
     }
-    // Rows lie vertex-major; one column is gathered into a scratch row of doubles and written at once.
-    std::vector<double> column(numVerts);
+    // Rows lie vertex-major: a column is every stride-th weight.
     const unsigned int stride = map.getNumInfluences();
     for (const unsigned int physical : usedColumns) {
         writer.writeValue(map.getLogicalIndex(physical));
-        const Weight* weight = map.getVertWeights() + physical;
-        for (unsigned int v = 0; v < numVerts; v++, weight += stride) {
-            column[v] = *weight;
-        }
-        writer.writeBuffer(column.data(), column.size());
+        writer.writeWidened(map.getVertWeights() + physical, numVerts, stride);
     }
 }
 
@@ -215,6 +209,11 @@ void saveMirrorConfiguration(const Transfer::LocalMirrorConfiguration& configura
 }
 
 void saveManager(SkinLayerManager& manager, std::ostream& out) {
+    OstreamSink sink(out);
+    saveManager(manager, sink);
+}
+
+void saveManager(SkinLayerManager& manager, ByteSink& out) {
     BinaryStreamWriter writer(out);
     writer.writeValue(manager.getMeshVertCount());
     saveLayer(writer, *manager.getRootLayer());
@@ -225,6 +224,11 @@ void saveManager(SkinLayerManager& manager, std::ostream& out) {
 }
 
 void saveEmptyManager(std::ostream& out) {
+    OstreamSink sink(out);
+    saveEmptyManager(sink);
+}
+
+void saveEmptyManager(ByteSink& out) {
     BinaryStreamWriter writer(out);
     writer.writeValue(0u); // vertex count
     writer.writeValue(0u); // root's child count

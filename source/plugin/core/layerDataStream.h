@@ -45,8 +45,10 @@ inline bool isReadable(DataVersion version) {
 } // namespace LayerDataFormat
 
 void saveManager(SkinLayerManager& manager, std::ostream& out);
+void saveManager(SkinLayerManager& manager, ByteSink& out);
 // The stream of a manager without layers and with default settings (57 bytes).
 void saveEmptyManager(std::ostream& out);
+void saveEmptyManager(ByteSink& out);
 // Checks the whole record, then loads it into the manager: the stored layers become children of
 // its root (ids assigned afresh, depth first). Throws LayerDataFormatError, with the manager
 // unchanged, when the bytes do not hold a complete record of this version or conflict with the

@@ -13,6 +13,7 @@
 #include <snappy.h>
 
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -271,6 +272,46 @@ TEST_F(SkinLayerDataTest, UnreadableLayersAreKeptAndWrittenBackUntilLayersAreAdd
         reread.setValue(reloaded);
         EXPECT_EQ(reloaded.getRootLayer()->getChildren().at(0)->name, "new");
     }
+}
+
+// A stack whose stream spans several of Snappy's 64 KiB blocks is stored as exactly the bytes Snappy
+// makes of the whole stream, in both forms, though the writer never holds the stream whole.
+TEST_F(LayerDataTest, LargeStacksAreStoredAsSnappyCompressesTheirWholeStream) {
+    SkinLayerManager manager;
+    const unsigned int vertices = 20011;
+    manager.setMeshVertCount(vertices);
+    SkinLayer& layer = addLayer(manager);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> weight(0.0, 0.5);
+    for (const unsigned int influence : {4u, 9u, 2u}) {
+        MDoubleArray column(vertices);
+        for (unsigned int v = 0; v < vertices; v++) {
+            column[v] = v % 5 == 0 ? 0.0 : weight(random);
+        }
+        layer.influenceWeightList.addInfluenceMapping(influence);
+        layer.influenceWeightList.setLogicalInfluenceWeights(influence, column);
+    }
+    layer.maskWeights.resize(vertices, 0.25f);
+    const std::string record = managerBytes(manager);
+    ASSERT_GT(record.size(), 7u * 65536);
+    std::string compressed;
+    snappy::Compress(record.data(), record.size(), &compressed);
+
+    SkinLayerData value;
+    value.setValue(manager);
+    EXPECT_EQ(writeBinary(value), versionWord(14) + compressed);
+    std::istringstream in(compressed);
+    std::ostringstream chunks;
+    SkinLayerData::encodeInChunks(in, chunks, 1024);
+    EXPECT_EQ(writeASCII(value), "14 " + chunks.str());
+}
+
+// Text that stops decoding inside a chunk is refused only when it falls short of the stored length.
+TEST_F(LayerDataTest, AsciiTextIsCheckedAgainstItsStoredLength) {
+    SkinLayerData value;
+    unsigned int index = 0;
+    ASSERT_TRUE(value.readASCII(sceneArguments("14 3 {\"Zm9v*mFy\"}"), index));
+    EXPECT_EQ(writeBinary(value), versionWord(14) + "foo") << "a value without a manager writes what it read";
 }
 
 } // namespace

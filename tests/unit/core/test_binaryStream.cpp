@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +90,38 @@ TEST(BinaryStream, ReaderRefusesToReadPastTheEnd) {
     EXPECT_EQ(counts.position(), 0u); // nothing consumed by a refused read
     EXPECT_THROW(counts.require(0xFFFFFFFFu, 0xFFFFFFFFFFull, "columns"), LayerDataFormatError);
     EXPECT_NO_THROW(counts.require(7, 1, "bytes"));
+}
+
+// The writer hands the same bytes to every kind of sink; a counter needs none of them.
+TEST(BinaryStream, EverySinkReceivesTheSameBytes) {
+    std::vector<float> rows(3 * 5000);
+    for (size_t i = 0; i < rows.size(); i++) {
+        rows[i] = static_cast<float>(i) / 7.0f;
+    }
+    const auto write = [&](BinaryStreamWriter& writer) {
+        writer.writeValue(7u);
+        writer.writeString("name");
+        writer.writeWidened(rows.data() + 1, 5000, 3); // the middle column, across several pieces
+        writer.writeWidened(rows.data(), 0, 3);
+        writer.writeValue(false);
+    };
+    std::ostringstream out;
+    BinaryStreamWriter streamWriter(out);
+    write(streamWriter);
+    ByteBuffer buffer; // grows from nothing
+    BinaryStreamWriter bufferWriter(buffer);
+    write(bufferWriter);
+    ByteCounter counter;
+    BinaryStreamWriter countingWriter(counter);
+    write(countingWriter);
+
+    const std::string bytes = out.str();
+    ASSERT_EQ(bytes.size(), 4u + 8 + 5000 * 8 + 1);
+    EXPECT_EQ(std::string(buffer.data(), buffer.size()), bytes);
+    EXPECT_EQ(counter.count, bytes.size());
+    double last = 0;
+    std::memcpy(&last, bytes.data() + 12 + 4999 * 8, 8);
+    EXPECT_EQ(last, static_cast<double>(rows[3 * 4999 + 1]));
 }
 
 } // namespace
