@@ -619,9 +619,17 @@ void SkinWeightTable::moveGrownRows(const BlockWrite& block, const unsigned int*
         std::size_t k;
         Slot from;
     };
-    std::vector<Move> moves;
+    const std::size_t numRows = block.vertices.size();
+    const std::size_t numMoves =
+        numRows - static_cast<std::size_t>(std::count(grownCounts, grownCounts + numRows, 0u));
+    if (numMoves == 0) {
+        return;
+    }
+    // A first write into an empty table moves every row: a million moves are worth huge pages.
+    LargeVector<Move> moves;
+    moves.reserve(numMoves);
     std::size_t poolEnd = poolWeights_.size();
-    for (std::size_t k = 0; k < block.vertices.size(); ++k) {
+    for (std::size_t k = 0; k < numRows; ++k) {
         if (grownCounts[k] == 0) {
             continue;
         }
@@ -631,9 +639,6 @@ void SkinWeightTable::moveGrownRows(const BlockWrite& block, const unsigned int*
         slot.capacity = grownCapacity(grownCounts[k], slot.capacity);
         slot.offset = poolEnd;
         poolEnd += slot.capacity;
-    }
-    if (moves.empty()) {
-        return;
     }
     poolInfluences_.resize(poolEnd);
     poolWeights_.resize(poolEnd);
