@@ -270,7 +270,8 @@ void setCounters(benchmark::State& state, const PeakMemory& memory, double secon
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.record.size()));
 }
 
-void BM_SaveBinary(benchmark::State& state) {
+// Measures one way of saving the stack into a stream that only counts the bytes it receives.
+template <typename Save> void measureSave(benchmark::State& state, Save save) {
     LayerDataScene& s = scene();
     PeakMemory memory;
     CountingBuffer counter;
@@ -278,42 +279,30 @@ void BM_SaveBinary(benchmark::State& state) {
         state, memory,
         [&] {
             std::ostream out(&counter);
-            SkinLayerData value;
-            value.setValue(s.manager);
-            value.writeBinary(out);
+            save(s.manager, out);
         },
         [] {});
     setCounters(state, memory, seconds, static_cast<double>(counter.count) / state.iterations());
+}
+
+void BM_SaveBinary(benchmark::State& state) {
+    measureSave(state, [](SkinLayerManager& manager, std::ostream& out) {
+        SkinLayerData value;
+        value.setValue(manager);
+        value.writeBinary(out);
+    });
 }
 
 void BM_SaveAscii(benchmark::State& state) {
-    LayerDataScene& s = scene();
-    PeakMemory memory;
-    CountingBuffer counter;
-    const double seconds = measure(
-        state, memory,
-        [&] {
-            std::ostream out(&counter);
-            SkinLayerData value;
-            value.setValue(s.manager);
-            value.writeASCII(out);
-        },
-        [] {});
-    setCounters(state, memory, seconds, static_cast<double>(counter.count) / state.iterations());
+    measureSave(state, [](SkinLayerManager& manager, std::ostream& out) {
+        SkinLayerData value;
+        value.setValue(manager);
+        value.writeASCII(out);
+    });
 }
 
 void BM_SaveRecord(benchmark::State& state) {
-    LayerDataScene& s = scene();
-    PeakMemory memory;
-    CountingBuffer counter;
-    const double seconds = measure(
-        state, memory,
-        [&] {
-            std::ostream out(&counter);
-            saveManager(s.manager, out);
-        },
-        [] {});
-    setCounters(state, memory, seconds, static_cast<double>(counter.count) / state.iterations());
+    measureSave(state, [](SkinLayerManager& manager, std::ostream& out) { saveManager(manager, out); });
 }
 
 void BM_LoadBinary(benchmark::State& state) {
