@@ -227,6 +227,31 @@ void updateEffects_recursive(SkinLayer& layer, VertexRange& range) {
 
 // ---- preparation (main thread) ----
 
+namespace {
+
+// Widens a group's map once for every influence its children use and it lacks: each widening copies the
+// whole map, so a group of children with different influences (a freshly loaded stack) would otherwise be
+// copied once per child.
+void reserveColumnsForChildren(SkinLayer& layer) {
+    InfluenceWeightsMap& weights = layer.getOutputMap();
+    std::vector<unsigned int> missing;
+    for (const SkinLayer* child : layer.getChildren()) {
+        for (unsigned int logical : child->getSourceWeights().getPhysicalToLogicalMapping()) {
+            if (!weights.hasLogicalInfluence(logical)) {
+                missing.push_back(logical);
+            }
+        }
+    }
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    const unsigned int needed = weights.getNumMappedInfluences() + static_cast<unsigned int>(missing.size());
+    if (!missing.empty() && weights.getNumInfluences() < needed) {
+        weights.reserveInfluenceMappingMemory(needed, true);
+    }
+}
+
+} // namespace
+
 void initializeMemoryBeforeDirtyHierarchyMixing(SkinLayerManager& manager, SkinLayer& layer) {
     if (layer.getChildren().empty()) {
         return;
@@ -234,6 +259,9 @@ void initializeMemoryBeforeDirtyHierarchyMixing(SkinLayerManager& manager, SkinL
     VLM_ASSERT(layer.influenceWeightList.getNumVerts() == manager.getMeshVertCount());
     for (SkinLayer* child : layer.getChildren()) {
         initializeMemoryBeforeDirtyHierarchyMixing(manager, *child);
+    }
+    reserveColumnsForChildren(layer);
+    for (SkinLayer* child : layer.getChildren()) {
         ensureParentHasAllInfluences(child->getSourceWeights());
     }
     for (SkinLayer* child : layer.getChildren()) {
@@ -252,15 +280,9 @@ void ensureParentHasAllInfluences(InfluenceWeightsMap& map) {
     if (childInfluences == 0) {
         return;
     }
-    // One reallocation for all the columns the parent lacks instead of one per added influence (each
-    // copies the whole map): children of one group often use different influences.
-    unsigned int needed = parent.getNumMappedInfluences();
-    for (unsigned int logical : map.getPhysicalToLogicalMapping()) {
-        needed += parent.hasLogicalInfluence(logical) ? 0 : 1;
-    }
-    needed = std::max(needed, childInfluences);
-    if (parent.getNumInfluences() < needed) {
-        parent.reserveInfluenceMappingMemory(needed, true);
+    // One reallocation for all the columns instead of one per added influence.
+    if (parent.getNumInfluences() < childInfluences) {
+        parent.reserveInfluenceMappingMemory(childInfluences, true);
     }
     for (unsigned int logical : map.getPhysicalToLogicalMapping()) {
         parent.addInfluenceMapping(logical);

@@ -3,6 +3,7 @@
 #include "core/SkinLayer.h"
 #include "core/SkinLayerManager.h"
 #include "core/VelmoraGlobal.h"
+#include "core/flattener.h"
 #include "core/transfer/LocalMirrorConfiguration.h"
 #include "core/weightSanitizing.h"
 
@@ -357,6 +358,9 @@ size_t checkManagerRecord(const char* data, size_t length, DataVersion version, 
 size_t loadManager(SkinLayerManager& manager, const char* data, size_t length, DataVersion version) {
     const size_t trailing = checkManagerRecord(data, length, version, manager.getMeshVertCount());
 
+    // Every opacity, effect and filter the record sets would otherwise mix the whole stack again; the
+    // scope mixes it once, when the manager holds all of it.
+    FlushUpdates flushOnce(manager);
     BinaryStreamReader reader(data, length, version);
     const unsigned int storedVertCount = reader.readValue<unsigned int>();
     if (storedVertCount != 0) {
