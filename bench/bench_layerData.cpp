@@ -305,18 +305,17 @@ void BM_SaveRecord(benchmark::State& state) {
     measureSave(state, [](SkinLayerManager& manager, std::ostream& out) { saveManager(manager, out); });
 }
 
-void BM_LoadBinary(benchmark::State& state) {
-    LayerDataScene& s = scene();
+// Measures one way of reading the stored value and handing it to a fresh manager; the manager is
+// destroyed outside the timing.
+template <typename Read> void measureLoad(benchmark::State& state, double storedBytes, Read read) {
     PeakMemory memory;
     std::unique_ptr<SkinLayerManager> target;
     size_t layers = 0;
     const double seconds = measure(
         state, memory,
         [&] {
-            MemoryBuffer buffer(s.binary.data(), s.binary.size());
-            std::istream in(&buffer);
             SkinLayerData value;
-            value.readBinary(in, static_cast<unsigned int>(s.binary.size()));
+            read(value);
             target = std::make_unique<SkinLayerManager>();
             value.setValue(*target);
         },
@@ -325,29 +324,24 @@ void BM_LoadBinary(benchmark::State& state) {
             target.reset();
         });
     state.counters["layers"] = static_cast<double>(layers);
-    setCounters(state, memory, seconds, static_cast<double>(s.binary.size()));
+    setCounters(state, memory, seconds, storedBytes);
+}
+
+void BM_LoadBinary(benchmark::State& state) {
+    LayerDataScene& s = scene();
+    measureLoad(state, static_cast<double>(s.binary.size()), [&](SkinLayerData& value) {
+        MemoryBuffer buffer(s.binary.data(), s.binary.size());
+        std::istream in(&buffer);
+        value.readBinary(in, static_cast<unsigned int>(s.binary.size()));
+    });
 }
 
 void BM_LoadAscii(benchmark::State& state) {
     LayerDataScene& s = scene();
-    PeakMemory memory;
-    std::unique_ptr<SkinLayerManager> target;
-    size_t layers = 0;
-    const double seconds = measure(
-        state, memory,
-        [&] {
-            SkinLayerData value;
-            unsigned int index = 0;
-            value.readASCII(s.asciiArguments, index);
-            target = std::make_unique<SkinLayerManager>();
-            value.setValue(*target);
-        },
-        [&] {
-            layers = target->getLayers().size();
-            target.reset();
-        });
-    state.counters["layers"] = static_cast<double>(layers);
-    setCounters(state, memory, seconds, static_cast<double>(s.ascii.size()));
+    measureLoad(state, static_cast<double>(s.ascii.size()), [&](SkinLayerData& value) {
+        unsigned int index = 0;
+        value.readASCII(s.asciiArguments, index);
+    });
 }
 
 void BM_SnappyCompress(benchmark::State& state) {
