@@ -1,10 +1,10 @@
 // Scenes shared by the benchmark suites, made through the host layer as the host's commands make them.
 #pragma once
 
-#include <host/Application.h>
-#include <host/Node.h>
-#include <host/Primitives.h>
-#include <host/SkinBinding.h>
+#include <host/application/Application.h>
+#include <host/graph/Node.h>
+#include <host/geometry/Primitives.h>
+#include <host/skinning/SkinBinding.h>
 
 #include <maya/MDagModifier.h>
 #include <maya/MDagPath.h>

@@ -13,10 +13,10 @@
 #include "core/flattener.h"
 #include "core/threading2.h"
 
-#include <host/Application.h>
-#include <host/Node.h>
-#include <host/Primitives.h>
-#include <host/SkinBinding.h>
+#include <host/application/Application.h>
+#include <host/graph/Node.h>
+#include <host/geometry/Primitives.h>
+#include <host/skinning/SkinBinding.h>
 
 #include <maya/MDagModifier.h>
 #include <maya/MDagPath.h>

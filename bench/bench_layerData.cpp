@@ -18,9 +18,10 @@
 #include "core/SkinLayerManager.h"
 #include "core/layerDataStream.h"
 
-#include <host/Application.h>
-#include <host/ScriptParser.h>
-#include <host/ValueText.h>
+#include <host/script/ScriptArguments.h>
+#include <host/application/Application.h>
+#include <host/script/ScriptParser.h>
+#include <host/commands/ValueText.h>
 
 #include <maya/MArgList.h>
 

@@ -8,9 +8,9 @@
 #include <maya/MPointOnMesh.h>
 #include <maya/MVector.h>
 
-#include <host/MeshGeometry.h>
-#include <host/Primitives.h>
-#include <host/TriangleBvh.h>
+#include <host/geometry/MeshGeometry.h>
+#include <host/geometry/Primitives.h>
+#include <host/geometry/TriangleBvh.h>
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // size and its bytes per vertex.
 #include "benchScenes.h"
 
-#include <host/SceneFile.h>
+#include <host/files/SceneFile.h>
 
 #include <benchmark/benchmark.h>
 

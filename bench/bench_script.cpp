@@ -4,9 +4,9 @@
 //  - setAttr / getAttr of one plug of one node, against MPlug::setValue / asDouble;
 //  - createNode + delete of a transform, against MDagModifier createNode / deleteNode with doIt.
 // Each reports statements (or API calls) per second; quote the ratio of a script to its baseline.
-#include <host/Application.h>
-#include <host/Commands.h>
-#include <host/Scene.h>
+#include <host/application/Application.h>
+#include <host/commands/Commands.h>
+#include <host/graph/Scene.h>
 
 #include <maya/MDagModifier.h>
 #include <maya/MFnDependencyNode.h>

@@ -2,7 +2,7 @@
 // vertices scattered over a table of 100k or 1M rows, 64 influences each, every row holding 8 of them
 // and the block giving zeros for the other 56. Measured with and without the old values, against a
 // baseline that reads the same block and the same rows' pairs (the reads such a write cannot avoid).
-#include <host/SkinWeightTable.h>
+#include <host/skinning/SkinWeightTable.h>
 
 #include <benchmark/benchmark.h>
 

@@ -10,9 +10,9 @@
 //    (dirtiness, the skin cluster's compute and the new mesh data included).
 #include "benchScenes.h"
 
-#include <host/BindWeights.h>
-#include <host/SkinWeightTable.h>
-#include <host/Skinning.h>
+#include <host/skinning/BindWeights.h>
+#include <host/skinning/SkinWeightTable.h>
+#include <host/skinning/Skinning.h>
 
 #include <maya/MEulerRotation.h>
 #include <maya/MFnMesh.h>

@@ -2,9 +2,9 @@
 // host's console text or as one JSON object a line.
 #pragma once
 
-#include <host/Application.h>
-#include <host/CommandResult.h>
-#include <host/Commands.h>
+#include <host/application/Application.h>
+#include <host/values/CommandResult.h>
+#include <host/commands/Commands.h>
 
 #include <mutex>
 #include <ostream>

@@ -1,8 +1,8 @@
 #include "Session.h"
 
-#include <host/Application.h>
-#include <host/Commands.h>
-#include <host/Plugins.h>
+#include <host/application/Application.h>
+#include <host/commands/Commands.h>
+#include <host/plugins/Plugins.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // libFuzzer target: stored layer data in both scene file forms, decoded into a fresh layer stack.
 #include "layerDataFuzzInput.h"
 
-#include <host/Application.h>
+#include <host/application/Application.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool quiet = [] {

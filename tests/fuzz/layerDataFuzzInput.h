@@ -9,8 +9,9 @@
 #include "core/SkinLayerData.h"
 #include "core/SkinLayerManager.h"
 
-#include <host/ScriptParser.h>
-#include <host/ValueText.h>
+#include <host/script/ScriptArguments.h>
+#include <host/script/ScriptParser.h>
+#include <host/commands/ValueText.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "core/SkinLayerManager.h"
 #include "core/binaryStream.h"
 
-#include <host/Application.h>
+#include <host/application/Application.h>
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "skinnedMeshFixture.h"
 
-#include <host/Application.h>
+#include <host/application/Application.h>
 #include <maya/MFnMatrixData.h>
 #include <maya/MIntArray.h>
 #include <maya/MMatrix.h>

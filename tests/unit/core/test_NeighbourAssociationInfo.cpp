@@ -2,8 +2,8 @@
 
 #include "skinnedMeshFixture.h"
 
-#include <host/MeshGeometry.h>
-#include <host/Primitives.h>
+#include <host/geometry/MeshGeometry.h>
+#include <host/geometry/Primitives.h>
 #include <maya/MFnGeometryFilter.h>
 #include <maya/MItMeshEdge.h>
 #include <maya/MObjectArray.h>

@@ -6,7 +6,7 @@
 
 #include "skinClusterBridgeFixture.h"
 
-#include <host/NodeRegistry.h>
+#include <host/graph/NodeRegistry.h>
 #include <maya/MFnAttribute.h>
 #include <maya/MFnMatrixAttribute.h>
 #include <maya/MFnStringData.h>

@@ -6,7 +6,7 @@
 
 #include "skinnedMeshFixture.h"
 
-#include <host/Application.h>
+#include <host/application/Application.h>
 #include <maya/MSelectionList.h>
 
 #include <gtest/gtest.h>

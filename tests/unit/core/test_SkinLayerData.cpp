@@ -5,8 +5,9 @@
 
 #include "layerDataTestSupport.h"
 
-#include <host/ScriptParser.h>
-#include <host/ValueText.h>
+#include <host/script/ScriptArguments.h>
+#include <host/script/ScriptParser.h>
+#include <host/commands/ValueText.h>
 #include <maya/MDoubleArray.h>
 
 #include <gtest/gtest.h>

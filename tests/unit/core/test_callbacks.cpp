@@ -1,6 +1,6 @@
 #include "core/callbacks.h"
 
-#include <host/Application.h>
+#include <host/application/Application.h>
 
 #include <gtest/gtest.h>
 

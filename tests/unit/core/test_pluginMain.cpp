@@ -2,9 +2,9 @@
 // and the deregistration stack that makes unloading the exact reverse of loading.
 #include "core/PluginApi.h"
 
-#include <host/Application.h>
-#include <host/NodeRegistry.h>
-#include <host/Plugins.h>
+#include <host/application/Application.h>
+#include <host/graph/NodeRegistry.h>
+#include <host/plugins/Plugins.h>
 #include <maya/MPxNode.h>
 #include <maya/MThreadPool.h>
 #include <maya/MTypeId.h>

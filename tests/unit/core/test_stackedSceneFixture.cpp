@@ -9,8 +9,8 @@
 #include "core/SkinLayerData.h"
 #include "core/SkinLayerManager.h"
 
-#include <host/Application.h>
-#include <host/Plugins.h>
+#include <host/application/Application.h>
+#include <host/plugins/Plugins.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnPluginData.h>
 #include <maya/MGlobal.h>

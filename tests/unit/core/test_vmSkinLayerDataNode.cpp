@@ -5,7 +5,7 @@
 
 #include "core/skinnedMeshFixture.h"
 
-#include <host/NodeRegistry.h>
+#include <host/graph/NodeRegistry.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFnPluginData.h>

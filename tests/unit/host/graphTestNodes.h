@@ -1,8 +1,8 @@
 // Plug-in node types used by the dependency graph tests, registered once per test process.
 #pragma once
 
-#include <host/Node.h>
-#include <host/NodeRegistry.h>
+#include <host/graph/Node.h>
+#include <host/graph/NodeRegistry.h>
 #include <maya/MArrayDataHandle.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>

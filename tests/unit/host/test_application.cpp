@@ -1,4 +1,4 @@
-#include <host/Application.h>
+#include <host/application/Application.h>
 #include <maya/MGlobal.h>
 
 #include <gmock/gmock.h>

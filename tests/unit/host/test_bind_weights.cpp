@@ -1,4 +1,4 @@
-#include <host/BindWeights.h>
+#include <host/skinning/BindWeights.h>
 
 #include <maya/MString.h>
 

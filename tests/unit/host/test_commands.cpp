@@ -1,6 +1,6 @@
-#include <host/Application.h>
-#include <host/Commands.h>
-#include <host/Scene.h>
+#include <host/application/Application.h>
+#include <host/commands/Commands.h>
+#include <host/graph/Scene.h>
 #include <maya/MArgDatabase.h>
 #include <maya/MDGModifier.h>
 #include <maya/MFnDependencyNode.h>

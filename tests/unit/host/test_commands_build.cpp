@@ -1,13 +1,13 @@
 // The commands that build and bind geometry (poly primitives, joint, skinCluster, skinPercent,
 // pointPosition), the selection settings commands and the user interface commands, run as command
 // text through the engine: their results, the scene they leave, undo and redo, and their errors.
-#include <host/Application.h>
-#include <host/CommandResult.h>
-#include <host/Commands.h>
-#include <host/Node.h>
-#include <host/Scene.h>
-#include <host/Selection.h>
-#include <host/UiState.h>
+#include <host/application/Application.h>
+#include <host/values/CommandResult.h>
+#include <host/commands/Commands.h>
+#include <host/graph/Node.h>
+#include <host/graph/Scene.h>
+#include <host/selection/Selection.h>
+#include <host/commands/UiState.h>
 #include <maya/MDagModifier.h>
 #include <maya/MDagPath.h>
 #include <maya/MDoubleArray.h>

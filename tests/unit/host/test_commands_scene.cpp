@@ -2,14 +2,14 @@
 // setAttr, getAttr, the connection commands and xform / move / rotate. Each change is checked through
 // the API, undone and redone through the undo queue against a fingerprint of the whole scene, and bad
 // input is checked to fail with the host's kind of message while changing nothing.
-#include <host/Application.h>
-#include <host/CommandResult.h>
-#include <host/Commands.h>
-#include <host/Events.h>
-#include <host/MeshGeometry.h>
-#include <host/Node.h>
-#include <host/Primitives.h>
-#include <host/Scene.h>
+#include <host/application/Application.h>
+#include <host/values/CommandResult.h>
+#include <host/commands/Commands.h>
+#include <host/values/Events.h>
+#include <host/geometry/MeshGeometry.h>
+#include <host/graph/Node.h>
+#include <host/geometry/Primitives.h>
+#include <host/graph/Scene.h>
 #include <maya/MDagPath.h>
 #include <maya/MEventMessage.h>
 #include <maya/MFnDagNode.h>

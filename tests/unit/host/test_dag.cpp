@@ -1,9 +1,9 @@
 // The DAG: paths, world matrices of a small hierarchy, transforms and joints, mesh shapes and the
 // DAG modifier.
-#include <host/Application.h>
-#include <host/MeshGeometry.h>
-#include <host/Node.h>
-#include <host/Scene.h>
+#include <host/application/Application.h>
+#include <host/geometry/MeshGeometry.h>
+#include <host/graph/Node.h>
+#include <host/graph/Scene.h>
 #include <maya/MDagModifier.h>
 #include <maya/MDagPath.h>
 #include <maya/MEulerRotation.h>

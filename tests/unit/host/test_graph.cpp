@@ -2,8 +2,8 @@
 // values, connection rules, modifiers with undo, names and plug-in node types.
 #include "graphTestNodes.h"
 
-#include <host/Application.h>
-#include <host/Scene.h>
+#include <host/application/Application.h>
+#include <host/graph/Scene.h>
 #include <maya/MDGModifier.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MPlugArray.h>

@@ -12,10 +12,10 @@
 #include <maya/MItMeshVertex.h>
 #include <maya/MPointArray.h>
 
-#include <host/Application.h>
-#include <host/MeshGeometry.h>
-#include <host/Primitives.h>
-#include <host/Scene.h>
+#include <host/application/Application.h>
+#include <host/geometry/MeshGeometry.h>
+#include <host/geometry/Primitives.h>
+#include <host/graph/Scene.h>
 
 #include <gtest/gtest.h>
 

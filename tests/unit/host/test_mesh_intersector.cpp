@@ -6,8 +6,8 @@
 #include <maya/MPointArray.h>
 #include <maya/MPointOnMesh.h>
 
-#include <host/MeshGeometry.h>
-#include <host/Primitives.h>
+#include <host/geometry/MeshGeometry.h>
+#include <host/geometry/Primitives.h>
 
 #include <gtest/gtest.h>
 

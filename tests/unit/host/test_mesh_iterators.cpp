@@ -8,8 +8,8 @@
 #include <maya/MItMeshVertex.h>
 #include <maya/MPointArray.h>
 
-#include <host/MeshGeometry.h>
-#include <host/Primitives.h>
+#include <host/geometry/MeshGeometry.h>
+#include <host/geometry/Primitives.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <maya/MObject.h>
 
-#include <host/Object.h>
+#include <host/graph/Object.h>
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Loading and unloading the test plug-in module: registration of each kind, the plug-in path,
 // rollback of a failing initializePlugin, the check for what uninitializePlugin leaves behind, and
 // the rules that keep the host from running code of a module that is gone.
-#include <host/Application.h>
-#include <host/CommandResult.h>
-#include <host/Commands.h>
-#include <host/DrawRegistry.h>
-#include <host/Events.h>
-#include <host/Node.h>
-#include <host/NodeRegistry.h>
-#include <host/Plugins.h>
-#include <host/Scene.h>
+#include <host/application/Application.h>
+#include <host/values/CommandResult.h>
+#include <host/commands/Commands.h>
+#include <host/viewport/DrawRegistry.h>
+#include <host/values/Events.h>
+#include <host/graph/Node.h>
+#include <host/graph/NodeRegistry.h>
+#include <host/plugins/Plugins.h>
+#include <host/graph/Scene.h>
 #include <maya/MArgList.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnPluginData.h>

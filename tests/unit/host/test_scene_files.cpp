@@ -1,18 +1,19 @@
 // Scene files: value text, round trips of a rich scene through .ma and .mb, damaged files that fail
 // cleanly and leave the scene as it was, plug-in data hooks that get back exactly what they wrote, and
 // the file command.
-#include <host/Application.h>
-#include <host/Commands.h>
-#include <host/DataObjects.h>
-#include <host/Node.h>
-#include <host/NodeRegistry.h>
-#include <host/Primitives.h>
-#include <host/Scene.h>
-#include <host/SceneFile.h>
-#include <host/ScriptParser.h>
-#include <host/SkinBinding.h>
-#include <host/SkinClusterNode.h>
-#include <host/ValueText.h>
+#include <host/script/ScriptArguments.h>
+#include <host/application/Application.h>
+#include <host/commands/Commands.h>
+#include <host/graph/DataObjects.h>
+#include <host/graph/Node.h>
+#include <host/graph/NodeRegistry.h>
+#include <host/geometry/Primitives.h>
+#include <host/graph/Scene.h>
+#include <host/files/SceneFile.h>
+#include <host/script/ScriptParser.h>
+#include <host/skinning/SkinBinding.h>
+#include <host/skinning/SkinClusterNode.h>
+#include <host/commands/ValueText.h>
 #include <maya/MArgList.h>
 #include <maya/MDagModifier.h>
 #include <maya/MDagPath.h>

@@ -1,11 +1,11 @@
 // Selection lists, the active list and its event, and the rich selection: soft-selection falloff and
 // symmetry on a plane.
-#include <host/Application.h>
-#include <host/Events.h>
-#include <host/MeshGeometry.h>
-#include <host/Node.h>
-#include <host/Scene.h>
-#include <host/Selection.h>
+#include <host/application/Application.h>
+#include <host/values/Events.h>
+#include <host/geometry/MeshGeometry.h>
+#include <host/graph/Node.h>
+#include <host/graph/Scene.h>
+#include <host/selection/Selection.h>
 #include <maya/MDagModifier.h>
 #include <maya/MEventMessage.h>
 #include <maya/MFnComponent.h>

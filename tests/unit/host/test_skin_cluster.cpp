@@ -1,11 +1,11 @@
 // The skinCluster node, MFnSkinCluster and the bind helper: weights kept compactly but visible as
 // sparse plugs, the weight functions and their checks, and a bound cylinder deformed by a bent joint
 // chain, compared with skinning computed here from the weights and the joints' matrices.
-#include <host/Application.h>
-#include <host/Node.h>
-#include <host/Primitives.h>
-#include <host/Scene.h>
-#include <host/SkinBinding.h>
+#include <host/application/Application.h>
+#include <host/graph/Node.h>
+#include <host/geometry/Primitives.h>
+#include <host/graph/Scene.h>
+#include <host/skinning/SkinBinding.h>
 #include <maya/MDagModifier.h>
 #include <maya/MDagPath.h>
 #include <maya/MEulerRotation.h>

@@ -1,7 +1,7 @@
 // Block writes (SkinWeightTable::setWeights) against a map per vertex. A row whose influences are all
 // among the written ones is rebuilt from the block row alone; any other row is merged with it. Rows fit
 // their slots or grow out of them, and the block's zeros remove held pairs and add none.
-#include <host/SkinWeightTable.h>
+#include <host/skinning/SkinWeightTable.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <host/SkinWeightTable.h>
+#include <host/skinning/SkinWeightTable.h>
 
 #include <maya/MString.h>
 

@@ -1,4 +1,4 @@
-#include <host/Skinning.h>
+#include <host/skinning/Skinning.h>
 
 #include <maya/MMatrix.h>
 #include <maya/MPoint.h>

@@ -1,4 +1,4 @@
-#include <host/Application.h>
+#include <host/application/Application.h>
 #include <maya/MThreadPool.h>
 
 #include <gtest/gtest.h>

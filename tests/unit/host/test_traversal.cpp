@@ -1,11 +1,11 @@
 // Walking the dependency graph, host events and object handles.
 #include "graphTestNodes.h"
 
-#include <host/Application.h>
-#include <host/Events.h>
-#include <host/Node.h>
-#include <host/Primitives.h>
-#include <host/SkinBinding.h>
+#include <host/application/Application.h>
+#include <host/values/Events.h>
+#include <host/graph/Node.h>
+#include <host/geometry/Primitives.h>
+#include <host/skinning/SkinBinding.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDagModifier.h>
 #include <maya/MEventMessage.h>

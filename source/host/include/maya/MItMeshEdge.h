@@ -3,8 +3,6 @@
 // DAG path form (a mesh data value's world space is its object space).
 #pragma once
 
-#include <host/MeshIteration.h>
-
 #include <maya/MDagPath.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
@@ -14,8 +12,16 @@
 
 #include <memory>
 
+namespace host {
+class MeshCursor;
+}
+
 class HOSTAPI_EXPORT MItMeshEdge {
 public:
+    ~MItMeshEdge();
+    MItMeshEdge(const MItMeshEdge&) = delete;
+    MItMeshEdge& operator=(const MItMeshEdge&) = delete;
+
     explicit MItMeshEdge(const MObject& polyObject, MStatus* status = nullptr);
     // The edges of `component` (a kMeshEdgeComponent of this mesh); a null component means all.
     MItMeshEdge(const MObject& polyObject, const MObject& component, MStatus* status = nullptr);
@@ -48,7 +54,8 @@ public:
     bool onBoundary(MStatus* status = nullptr) const;
 
 private:
-    MStatus checkCurrent() const { return cursor_.checkCurrent(); }
+    MStatus checkCurrent() const;
 
-    host::MeshCursor cursor_{host::MeshElement::Edge, "MItMeshEdge"};
+    // The walk over the mesh, kept by the host.
+    std::unique_ptr<host::MeshCursor> cursor_;
 };

@@ -4,10 +4,9 @@
 // world space is its object space). Each thread should use its own iterator.
 #pragma once
 
-#include <host/MeshIteration.h>
-
 #include <maya/MDagPath.h>
 #include <maya/MIntArray.h>
+#include <maya/MMatrix.h>
 #include <maya/MObject.h>
 #include <maya/MPoint.h>
 #include <maya/MPointArray.h>
@@ -20,8 +19,16 @@
 
 typedef float float2[2];
 
+namespace host {
+class MeshCursor;
+}
+
 class HOSTAPI_EXPORT MItMeshPolygon {
 public:
+    ~MItMeshPolygon();
+    MItMeshPolygon(const MItMeshPolygon&) = delete;
+    MItMeshPolygon& operator=(const MItMeshPolygon&) = delete;
+
     explicit MItMeshPolygon(const MObject& polyObject, MStatus* status = nullptr);
     // The polygons of `component` (a kMeshPolygonComponent of this mesh); a null component means all.
     MItMeshPolygon(const MObject& polyObject, const MObject& component, MStatus* status = nullptr);
@@ -79,11 +86,10 @@ public:
     MStatus getConnectedEdges(MIntArray& edgeList) const;
 
 private:
-    MStatus checkCurrent() const { return cursor_.checkCurrent(); }
+    MStatus checkCurrent() const;
     // On a polygon, with the matrix from object space into `space`.
-    MStatus checkCurrentIn(MSpace::Space space, MMatrix& matrix) const {
-        return cursor_.checkCurrentIn(space, matrix);
-    }
+    MStatus checkCurrentIn(MSpace::Space space, MMatrix& matrix) const;
 
-    host::MeshCursor cursor_{host::MeshElement::Face, "MItMeshPolygon"};
+    // The walk over the mesh, kept by the host.
+    std::unique_ptr<host::MeshCursor> cursor_;
 };

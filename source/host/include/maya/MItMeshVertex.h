@@ -3,8 +3,6 @@
 // needs the DAG path form (a mesh data value's world space is its object space).
 #pragma once
 
-#include <host/MeshIteration.h>
-
 #include <maya/MDagPath.h>
 #include <maya/MIntArray.h>
 #include <maya/MObject.h>
@@ -15,8 +13,16 @@
 
 #include <memory>
 
+namespace host {
+class MeshCursor;
+}
+
 class HOSTAPI_EXPORT MItMeshVertex {
 public:
+    ~MItMeshVertex();
+    MItMeshVertex(const MItMeshVertex&) = delete;
+    MItMeshVertex& operator=(const MItMeshVertex&) = delete;
+
     explicit MItMeshVertex(const MObject& polyObject, MStatus* status = nullptr);
     // The vertices of `component` (a kMeshVertComponent of this mesh); a null component means all.
     // This form, naming the mesh by its object rather than its DAG path, is this host's addition;
@@ -50,7 +56,8 @@ public:
     bool onBoundary(MStatus* status = nullptr) const;
 
 private:
-    MStatus checkCurrent() const { return cursor_.checkCurrent(); }
+    MStatus checkCurrent() const;
 
-    host::MeshCursor cursor_{host::MeshElement::Vertex, "MItMeshVertex"};
+    // The walk over the mesh, kept by the host.
+    std::unique_ptr<host::MeshCursor> cursor_;
 };

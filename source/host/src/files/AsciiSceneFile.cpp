@@ -20,11 +20,12 @@
 // command engine); anything else is an error naming the file and line.
 #include "SceneFileIO.h"
 
-#include <host/ScriptParser.h>
-#include <host/ValueText.h>
+#include <host/script/ScriptArguments.h>
+#include <host/script/ScriptParser.h>
+#include <host/commands/ValueText.h>
 
-#include <host/DataObjects.h>
-#include <host/MeshGeometry.h>
+#include <host/graph/DataObjects.h>
+#include <host/geometry/MeshGeometry.h>
 
 #include <algorithm>
 #include <charconv>

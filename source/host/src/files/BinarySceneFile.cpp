@@ -24,10 +24,10 @@
 // before anything is allocated for it, so a damaged file fails with the offset of the bad field.
 #include "SceneFileIO.h"
 
-#include <host/DataObjects.h>
-#include <host/MeshGeometry.h>
-#include <host/NodeRegistry.h>
-#include <host/ValueText.h>
+#include <host/graph/DataObjects.h>
+#include <host/geometry/MeshGeometry.h>
+#include <host/graph/NodeRegistry.h>
+#include <host/commands/ValueText.h>
 
 #include <cmath>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Plug text of scene files and the builder that readers feed.
 #include "SceneFileModel.h"
 
-#include <host/Plugins.h>
-#include <host/SkinClusterNode.h>
-#include <host/ValueText.h>
+#include <host/plugins/Plugins.h>
+#include <host/skinning/SkinClusterNode.h>
+#include <host/commands/ValueText.h>
 
 #include <algorithm>
 #include <cctype>

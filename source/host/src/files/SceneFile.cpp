@@ -1,11 +1,11 @@
 // Saving and opening scene files, and the scene's name and modified state.
-#include <host/SceneFile.h>
+#include <host/files/SceneFile.h>
 
-#include <host/Application.h>
-#include <host/Commands.h>
-#include <host/Events.h>
-#include <host/Scene.h>
-#include <host/Selection.h>
+#include <host/values/MessageLog.h>
+#include <host/commands/Commands.h>
+#include <host/values/Events.h>
+#include <host/graph/Scene.h>
+#include <host/selection/Selection.h>
 #include <maya/MGlobal.h>
 
 #include "SceneFileIO.h"
@@ -114,7 +114,7 @@ bool writeFile(const std::string& path, const std::vector<std::string>& blocks, 
 // the nodes of the scene that goes).
 void forgetPreviousScene() {
     UndoQueue::instance().flush();
-    SelectionState& selection = Application::instance().selection();
+    SelectionState& selection = currentSelection();
     selection.hilite.clear();
     setActiveSelection(MSelectionList());
 }
@@ -152,7 +152,7 @@ MStatus saveScene(const std::string& path, SceneFileForm form) {
     if (path.empty()) {
         return failWith("Cannot save: no file name");
     }
-    Scene& scene = Application::instance().scene();
+    Scene& scene = currentScene();
     std::vector<std::string> blocks;
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
@@ -165,7 +165,7 @@ MStatus saveScene(const std::string& path, SceneFileForm form) {
         errors.push_back(e.what());
     }
     for (const std::string& warning : warnings) {
-        Application::instance().addMessage(MessageKind::Warning, path + ": " + warning);
+        MessageLog::instance().add(MessageKind::Warning, path + ": " + warning);
     }
     if (!written) {
         return failWith("Cannot save " + path + ": " + (errors.empty() ? "write failed" : errors.front()));
@@ -193,8 +193,7 @@ MStatus openScene(const std::string& path) {
         return failWith("Cannot open " + path + ": the file cannot be read");
     }
     const std::string_view contents = file.view();
-    Application& application = Application::instance();
-    std::unique_ptr<Scene> previous = application.replaceScene(std::make_unique<Scene>());
+    std::unique_ptr<Scene> previous = replaceCurrentScene(std::make_unique<Scene>());
     std::string error;
     bool loaded = false;
     {
@@ -202,7 +201,7 @@ MStatus openScene(const std::string& path) {
         // running statement's to record (and a large file must not be copied into its log).
         StatementLog::Pause notRecorded;
         try {
-            files::SceneBuilder builder(application.scene(), contents.size());
+            files::SceneBuilder builder(currentScene(), contents.size());
             const bool binary =
                 files::looksBinary(contents) || sceneFileFormOf(path) == SceneFileForm::Binary;
             loaded = binary ? files::readBinary(contents, builder, error)
@@ -212,7 +211,7 @@ MStatus openScene(const std::string& path) {
         }
     }
     if (!loaded) {
-        std::unique_ptr<Scene> failed = application.replaceScene(std::move(previous));
+        std::unique_ptr<Scene> failed = replaceCurrentScene(std::move(previous));
         failed.reset();
         return failWith("Cannot open " + path + ": " + error);
     }
@@ -224,8 +223,7 @@ MStatus openScene(const std::string& path) {
 }
 
 MStatus newScene() {
-    Application& application = Application::instance();
-    std::unique_ptr<Scene> previous = application.replaceScene(std::make_unique<Scene>());
+    std::unique_ptr<Scene> previous = replaceCurrentScene(std::make_unique<Scene>());
     forgetStatementChanges();
     forgetPreviousScene();
     previous.reset();
@@ -241,7 +239,7 @@ SceneFileState& SceneFileState::instance() {
 }
 
 bool SceneFileState::modified() const {
-    const Scene& scene = Application::instance().scene();
+    const Scene& scene = currentScene();
     if (scene_ == nullptr) {
         return scene.changeCount() != 0; // never opened, saved or reset: changed since it was made
     }
@@ -255,7 +253,7 @@ void SceneFileState::reset() {
 }
 
 void SceneFileState::markUnmodified() {
-    const Scene& scene = Application::instance().scene();
+    const Scene& scene = currentScene();
     scene_ = &scene;
     changeCount_ = scene.changeCount();
 }

@@ -2,9 +2,9 @@
 // writer what to store, and the builder that a reader feeds to make the scene again.
 #pragma once
 
-#include <host/Node.h>
-#include <host/Scene.h>
-#include <host/SkinWeightTable.h>
+#include <host/graph/Node.h>
+#include <host/graph/Scene.h>
+#include <host/skinning/SkinWeightTable.h>
 
 #include <set>
 #include <string>

@@ -12,11 +12,11 @@
 // influences.
 #include "SceneFileModel.h"
 
-#include <host/DataObjects.h>
-#include <host/MeshGeometry.h>
-#include <host/Plugins.h>
-#include <host/SkinClusterNode.h>
-#include <host/ValueText.h>
+#include <host/graph/DataObjects.h>
+#include <host/geometry/MeshGeometry.h>
+#include <host/plugins/Plugins.h>
+#include <host/skinning/SkinClusterNode.h>
+#include <host/commands/ValueText.h>
 
 #include <algorithm>
 #include <map>

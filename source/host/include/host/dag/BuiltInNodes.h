@@ -1,0 +1,30 @@
+// Attributes of the host's own base node types that other host code addresses directly.
+#pragma once
+
+#include <host/graph/Attribute.h>
+#include <maya/MTypes.h>
+
+namespace host {
+
+// Every node has "message"; every DAG node has the rest.
+struct DagAttributes {
+    const Attribute* message = nullptr;
+    const Attribute* visibility = nullptr;
+    const Attribute* intermediateObject = nullptr;
+    const Attribute* matrix = nullptr;
+    const Attribute* inverseMatrix = nullptr;
+    const Attribute* worldMatrix = nullptr;
+    const Attribute* worldInverseMatrix = nullptr;
+    const Attribute* parentMatrix = nullptr;
+    const Attribute* parentInverseMatrix = nullptr;
+};
+
+HOSTAPI_EXPORT const DagAttributes& dagAttributes();
+
+// Built-in type ids: four characters packed into 32 bits.
+constexpr unsigned int fourCharacterId(const char (&text)[5]) {
+    return (static_cast<unsigned int>(text[0]) << 24) | (static_cast<unsigned int>(text[1]) << 16) |
+           (static_cast<unsigned int>(text[2]) << 8) | static_cast<unsigned int>(text[3]);
+}
+
+} // namespace host

@@ -1,0 +1,13 @@
+// Registration of the host's own node types, one function per group.
+#pragma once
+
+#include <host/graph/NodeRegistry.h>
+
+namespace host {
+
+void registerBaseNodeTypes(NodeRegistry& registry);
+void registerTransformNodeTypes(NodeRegistry& registry);
+void registerMeshNodeType(NodeRegistry& registry);
+void registerSkinClusterNodeType(NodeRegistry& registry);
+
+} // namespace host

@@ -1,0 +1,175 @@
+#include <host/values/NumberText.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace host {
+
+namespace {
+
+// Non-finite values are spelled the way parseNumberText reads them.
+template <typename Number> char* shortestText(char* first, char* last, Number value) {
+    if (std::isnan(value)) {
+        return std::copy_n("nan", 3, first);
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? std::copy_n("inf", 3, first) : std::copy_n("-inf", 4, first);
+    }
+    return std::to_chars(first, last, value).ptr;
+}
+
+template <typename Number> void appendShortest(std::string& out, Number value) {
+    char buffer[64];
+    out.append(buffer, shortestText(buffer, buffer + sizeof(buffer), value));
+}
+
+template <typename Number> std::string shortestString(Number value) {
+    char buffer[64];
+    return std::string(buffer, shortestText(buffer, buffer + sizeof(buffer), value));
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+const char* digitsEnd(const char* first, const char* last) {
+    while (first != last && isDigit(*first)) {
+        ++first;
+    }
+    return first;
+}
+
+} // namespace
+
+void appendInteger(std::string& out, long long value) {
+    char buffer[24];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value).ptr);
+}
+
+std::string formatDouble(double value) {
+    return shortestString(value);
+}
+
+std::string formatFloat(float value) {
+    return shortestString(value);
+}
+
+void appendDouble(std::string& out, double value) {
+    appendShortest(out, value);
+}
+
+void appendFloat(std::string& out, float value) {
+    appendShortest(out, value);
+}
+
+void appendQuoted(std::string& out, const std::string& text) {
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+std::string quoteString(const std::string& text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    appendQuoted(quoted, text);
+    return quoted;
+}
+
+const char* numberTextEnd(const char* first, const char* last) {
+    const char* p = first;
+    if (p != last && (*p == '+' || *p == '-')) {
+        ++p;
+    }
+    const char* integerEnd = digitsEnd(p, last);
+    const char* end = integerEnd;
+    if (end != last && *end == '.') {
+        end = digitsEnd(end + 1, last);
+    }
+    const bool anyDigit = integerEnd != p || end - integerEnd > 1;
+    if (!anyDigit) {
+        return first;
+    }
+    if (end != last && (*end == 'e' || *end == 'E')) {
+        const char* exponent = end + 1;
+        if (exponent != last && (*exponent == '+' || *exponent == '-')) {
+            ++exponent;
+        }
+        const char* exponentEnd = digitsEnd(exponent, last);
+        if (exponentEnd != exponent) {
+            end = exponentEnd;
+        }
+    }
+    return end;
+}
+
+const char* scanNumber(const char* first, const char* last, double& value) {
+    const char* end = numberTextEnd(first, last);
+    if (end == first) {
+        return first;
+    }
+    // from_chars takes no '+'.
+    const char* start = *first == '+' ? first + 1 : first;
+    const auto result = std::from_chars(start, end, value);
+    return result.ec == std::errc() && result.ptr == end ? end : first;
+}
+
+bool parseNumberText(const std::string& text, double& value) {
+    if (text == "true" || text == "yes" || text == "on") {
+        value = 1.0;
+        return true;
+    }
+    if (text == "false" || text == "no" || text == "off") {
+        value = 0.0;
+        return true;
+    }
+    if (text == "nan") {
+        value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (text == "inf" || text == "-inf") {
+        value = text[0] == '-' ? -std::numeric_limits<double>::infinity()
+                               : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && scanNumber(first, last, value) == last) {
+        return true;
+    }
+    // Beyond the decimal form, what from_chars reads is taken too ("INF", "NaN", "infinity").
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && (*first == '-' || *first == '+')) {
+            return false; // "+-5" is not a number
+        }
+    }
+    if (first == last) {
+        return false;
+    }
+    const auto result = std::from_chars(first, last, value);
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+} // namespace host
