@@ -1,3 +1,4 @@
+#include <host/values/ArgToken.h>
 #include <host/application/Application.h>
 #include <host/commands/Commands.h>
 #include <host/graph/Scene.h>

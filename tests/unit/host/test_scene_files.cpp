@@ -1,6 +1,7 @@
 // Scene files: value text, round trips of a rich scene through .ma and .mb, damaged files that fail
 // cleanly and leave the scene as it was, plug-in data hooks that get back exactly what they wrote, and
 // the file command.
+#include <host/values/ArgToken.h>
 #include <host/script/ScriptArguments.h>
 #include <host/application/Application.h>
 #include <host/commands/Commands.h>

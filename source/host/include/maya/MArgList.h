@@ -14,19 +14,24 @@
 #include <string>
 #include <vector>
 
+namespace host {
+enum class ArgKind : int;
+struct ArgToken;
+} // namespace host
+
 class HOSTAPI_EXPORT MArgList {
 public:
-    // Host side: how an argument was written.
-    enum class Kind { Flag, Word, String, Number, Array };
-    struct Token {
-        Kind kind = Kind::Word;
-        // A flag keeps its '-'; a string is its value without quotes; a number is as written.
-        std::string text;
-        // The items of an array.
-        std::vector<Token> elements;
-    };
+    // Host side: how an argument was written, and one argument as the command line gave it. Their
+    // definitions are the host's own; a plug-in reads arguments through the accessors below.
+    using Kind = host::ArgKind;
+    using Token = host::ArgToken;
 
-    MArgList() = default;
+    MArgList();
+    ~MArgList();
+    MArgList(const MArgList& other);
+    MArgList(MArgList&& other) noexcept;
+    MArgList& operator=(const MArgList& other);
+    MArgList& operator=(MArgList&& other) noexcept;
 
     unsigned int length(MStatus* status = nullptr) const;
 
@@ -70,7 +75,7 @@ public:
     MArgList& addToken(Token token);
     // Appends a flag argument ("-name"); `addArg(MString("-name"))` adds a string instead.
     MArgList& addFlag(const MString& flag);
-    const std::vector<Token>& tokens() const { return tokens_; }
+    const std::vector<Token>& tokens() const;
     // Tokens [begin, end) as a new list.
     MArgList slice(unsigned int begin, unsigned int end) const;
     // The arguments as command-line text, strings quoted.

@@ -1,4 +1,5 @@
 #include <host/commands/Commands.h>
+#include <host/values/ArgToken.h>
 #include <host/values/MessageLog.h>
 #include <host/script/ScriptBridge.h>
 

@@ -1,6 +1,7 @@
 #include <maya/MArgDatabase.h>
 #include <maya/MArgParser.h>
 
+#include <host/values/ArgToken.h>
 #include <host/graph/Scene.h>
 #include <maya/MGlobal.h>
 

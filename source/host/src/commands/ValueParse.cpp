@@ -1,4 +1,5 @@
 #include <host/commands/ValueText.h>
+#include <host/values/ArgToken.h>
 
 #include <host/graph/DataObjects.h>
 #include <host/geometry/MeshGeometry.h>

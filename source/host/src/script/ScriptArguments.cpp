@@ -1,4 +1,5 @@
 #include <host/script/ScriptArguments.h>
+#include <host/values/ArgToken.h>
 
 #include <host/script/ScriptParser.h>
 

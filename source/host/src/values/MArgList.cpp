@@ -1,5 +1,7 @@
 #include <maya/MArgList.h>
 
+#include <host/values/ArgToken.h>
+
 #include <host/values/CommandResult.h>
 #include <host/values/NumberText.h>
 
@@ -63,6 +65,17 @@ const MArgList::Token* arrayAt(const MArgList& list, unsigned int index, MStatus
 } // namespace
 
 // ---- conversions ----
+
+MArgList::MArgList() = default;
+MArgList::~MArgList() = default;
+MArgList::MArgList(const MArgList& other) = default;
+MArgList::MArgList(MArgList&& other) noexcept = default;
+MArgList& MArgList::operator=(const MArgList& other) = default;
+MArgList& MArgList::operator=(MArgList&& other) noexcept = default;
+
+const std::vector<MArgList::Token>& MArgList::tokens() const {
+    return tokens_;
+}
 
 bool MArgList::readBool(const Token& token, bool& value) {
     if (!isSingleValue(token)) {

@@ -2,6 +2,7 @@
 // fails, naming the first value that is off, unless both lists have the same length and each pair of
 // values differs by at most the tolerance (default 1e-6). Arrays and array variables give their
 // elements. The result is the largest difference found. Changes nothing.
+#include <host/values/ArgToken.h>
 #include <host/values/CommandResult.h>
 #include <host/commands/Commands.h>
 #include <maya/MArgList.h>

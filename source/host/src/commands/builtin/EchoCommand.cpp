@@ -1,4 +1,5 @@
 // echo ARG ...: its arguments joined by spaces as the string result (lists give their items).
+#include <host/values/ArgToken.h>
 #include <host/commands/Commands.h>
 #include <maya/MArgList.h>
 

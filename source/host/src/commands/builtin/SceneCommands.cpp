@@ -1,5 +1,6 @@
 #include "SceneCommands.h"
 
+#include <host/values/ArgToken.h>
 #include <host/graph/Scene.h>
 #include <host/selection/Selection.h>
 #include <maya/MDagPath.h>

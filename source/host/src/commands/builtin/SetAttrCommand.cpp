@@ -6,6 +6,7 @@
 // state, and a value given with them is still set.
 #include "SceneCommands.h"
 
+#include <host/values/ArgToken.h>
 #include <host/commands/Commands.h>
 #include <host/commands/ValueText.h>
 #include <maya/MSyntax.h>

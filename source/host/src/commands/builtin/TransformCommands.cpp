@@ -10,6 +10,7 @@
 // replace the mesh's points in one undoable step.
 #include "SceneCommands.h"
 
+#include <host/values/ArgToken.h>
 #include <host/commands/Commands.h>
 #include <host/graph/Component.h>
 #include <host/graph/DataObjects.h>
