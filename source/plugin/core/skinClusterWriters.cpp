@@ -3,7 +3,6 @@
 #include "core/SkinClusterInfo.h"
 #include "core/SkinLayerManager.h"
 #include "core/SkinLayerWeightList.h"
-#include "core/flattener.h"
 
 #include <maya/MFn.h>
 #include <maya/MFnDependencyNode.h>
