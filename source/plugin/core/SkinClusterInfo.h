@@ -12,8 +12,6 @@
 
 #include <vector>
 
-class SkinLayer;
-
 class SkinClusterInfo {
 public:
     struct Influence {
@@ -41,10 +39,6 @@ public:
     MVector getInfluencePreBindPivot(unsigned int logicalIndex);
     MVector getInfluenceCurrentPivot(unsigned int logicalIndex);
     void readInfluenceLabel(Influence& influence);
-
-    // Reads the cluster's weights (and blend weights) into the layer; warns about and skips values of
-    // vertices beyond the mesh and of unknown influence indices.
-    void readSkinClusterWeights(SkinLayer& layer);
 
     MFnDependencyNode node;
     MFnSkinCluster skinCluster;
