@@ -8,9 +8,6 @@
 #include <maya/MPlugArray.h>
 #include <maya/MPoint.h>
 
-MObject SkinClusterInfo::attrWeightList;
-MObject SkinClusterInfo::attrWeights;
-
 namespace {
 
 // Joint "type" value whose label text lives in "otherType".
@@ -32,26 +29,16 @@ template <bool INVERT> MVector getTranslationFromMatrixPlug(const MPlug& plug) {
 } // namespace
 
 SkinClusterInfo::SkinClusterInfo(const MObject& skinCluster) : node(skinCluster), skinCluster(skinCluster) {
-    discoverSkinClusterAttributes();
     bindPreMatrixPlug = MayaCompatibility::findPlug(node, "bindPreMatrix", false, nullptr);
     matrixPlug = MayaCompatibility::findPlug(node, "matrix", false, nullptr);
-    weightListPlug = MayaCompatibility::findPlug(node, attrWeightList, false, nullptr);
-    weightsPlug = MayaCompatibility::findPlug(node, attrWeights, false, nullptr);
-}
-
-void SkinClusterInfo::discoverSkinClusterAttributes() {
-    if (!attrWeights.isNull()) {
-        return;
-    }
+    // Found on this node each time rather than kept per process: a handle kept past the module's unload
+    // would outlive the load that found it.
     MStatus status;
     const MPlug weightList = MayaCompatibility::findPlug(node, "weightList", false, &status);
-    if (!status) {
-        return;
-    }
     MObject weights;
-    if (Utils::findChildAttr(weightList.attribute(), "weights", weights)) {
-        attrWeightList = weightList.attribute();
-        attrWeights = weights;
+    if (status && Utils::findChildAttr(weightList.attribute(), "weights", weights)) {
+        weightListPlug = weightList;
+        weightsPlug = MayaCompatibility::findPlug(node, weights, false, nullptr);
     }
 }
 

@@ -26,11 +26,6 @@ public:
 
     explicit SkinClusterInfo(const MObject& skinCluster);
 
-    // Attribute handles discovered once per process from the first skin cluster seen.
-    static MObject attrWeightList;
-    static MObject attrWeights;
-    void discoverSkinClusterAttributes();
-
     void listInfluences(std::vector<Influence>& list);
     void ensureInfluencesCached();
     const std::vector<Influence>& getInfluences() const { return influences; }
@@ -44,6 +39,7 @@ public:
     MFnSkinCluster skinCluster;
     MPlug bindPreMatrixPlug;
     MPlug matrixPlug;
+    // "weightList" and its child "weights" (no element chosen); both null when the node lacks them.
     MPlug weightListPlug;
     MPlug weightsPlug;
 

@@ -44,6 +44,7 @@ void readInfluenceWeights(SkinClusterInfo& info, SkinLayer& layer) {
     }
 
     const unsigned int vertexCount = map.getNumVerts();
+    const MObject weightsAttribute = info.weightsPlug.attribute();
     // Each unknown influence index is reported once, however many vertices carry it.
     std::set<unsigned int> reportedInfluences;
     std::set<unsigned int> invalidInfluences;
@@ -55,7 +56,7 @@ void readInfluenceWeights(SkinClusterInfo& info, SkinLayer& layer) {
             warnInvalidVertex(vertex, vertexCount);
             continue;
         }
-        const MPlug weights = vertexPlug.child(SkinClusterInfo::attrWeights);
+        const MPlug weights = vertexPlug.child(weightsAttribute);
         const unsigned int influenceElements = weights.numElements();
         for (unsigned int j = 0; j < influenceElements; j++) {
             const MPlug weight = weights.elementByPhysicalIndex(j);

@@ -44,15 +44,6 @@ void prefetchRow(const InfluenceWeightsMap& weights, unsigned int vertex) {
     }
 }
 
-// The "blendWeights" attribute of the skin cluster type, found on first use.
-MObject blendWeightsAttribute(const MObject& skinCluster) {
-    static MObject attribute;
-    if (attribute.isNull()) {
-        attribute = MFnDependencyNode(skinCluster).attribute("blendWeights");
-    }
-    return attribute;
-}
-
 } // namespace
 
 void writeWeightsViaSkinFn(const std::unordered_set<unsigned int>& influences, MDoubleArray& buffer,
@@ -125,7 +116,12 @@ void writeWeightsViaPlugs(const std::unordered_set<unsigned int>& influences, co
     if (influences.empty()) {
         return;
     }
-    [[maybe_unused]] const SkinClusterInfo info(skinCluster); // discovers the weight attributes
+    const SkinClusterInfo info(skinCluster);
+    // A node without the weight attributes (not a skin cluster) has nowhere to take the weights.
+    if (info.weightsPlug.isNull()) {
+        return;
+    }
+    const MObject weightListAttribute = info.weightListPlug.attribute();
     std::vector<unsigned int> logicalIndices(influences.begin(), influences.end());
     std::vector<InfluenceColumn> columns;
     columns.reserve(logicalIndices.size());
@@ -133,9 +129,9 @@ void writeWeightsViaPlugs(const std::unordered_set<unsigned int>& influences, co
         columns.push_back(columnOf(weights, logical));
     }
 
-    MPlug vertexWeights(skinCluster, SkinClusterInfo::attrWeights);
+    MPlug vertexWeights(skinCluster, info.weightsPlug.attribute());
     range.forEachSorted([&](unsigned int vertex) {
-        if (!vertexWeights.selectAncestorLogicalIndex(vertex, SkinClusterInfo::attrWeightList)) {
+        if (!vertexWeights.selectAncestorLogicalIndex(vertex, weightListAttribute)) {
             return;
         }
         MPlug weight = vertexWeights.elementByLogicalIndex(logicalIndices[0]);
@@ -156,7 +152,7 @@ void writeDqWeightsToSkinCluster(const MObject& skinCluster, const MDagPath& mes
         return;
     }
     if (range.size() < 2) {
-        MPlug blendWeights(skinCluster, blendWeightsAttribute(skinCluster));
+        MPlug blendWeights(skinCluster, MFnDependencyNode(skinCluster).attribute("blendWeights"));
         range.forEach([&](unsigned int vertex) {
             blendWeights.elementByLogicalIndex(vertex).setDouble(dqWeights.getWeight(vertex));
         });

@@ -162,8 +162,12 @@ TEST_F(SkinClusterInfoTest, CacheLookupAndAttributeHandles) {
     expectVector(info.getInfluencePreBindPivot(2), MVector(0, 2, 0));
     expectVector(info.getInfluenceCurrentPivot(2), MVector(0, 3, 0));
 
-    EXPECT_STREQ(MFnAttribute(SkinClusterInfo::attrWeightList).name().asChar(), "weightList");
-    EXPECT_STREQ(MFnAttribute(SkinClusterInfo::attrWeights).name().asChar(), "weights");
-    EXPECT_TRUE(info.weightsPlug == SkinClusterInfo::attrWeights);
+    EXPECT_STREQ(MFnAttribute(info.weightListPlug.attribute()).name().asChar(), "weightList");
+    EXPECT_STREQ(MFnAttribute(info.weightsPlug.attribute()).name().asChar(), "weights");
     EXPECT_EQ(info.matrixPlug.numElements(), 6u);
+
+    // A node without the weight attributes gets neither plug.
+    const SkinClusterInfo notACluster(joints[0]);
+    EXPECT_TRUE(notACluster.weightListPlug.isNull());
+    EXPECT_TRUE(notACluster.weightsPlug.isNull());
 }
