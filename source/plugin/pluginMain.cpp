@@ -1,9 +1,10 @@
 // The plug-in's entry points. Loading registers the plug-in's elements one by one, each leaving its
-// deregistration on PluginApi's stack; unloading runs that stack backwards, so a load that failed
-// halfway is still undone completely by the unload that follows.
+// deregistration on PluginApi's stack, then installs the plug-in's hooks; unloading runs that stack
+// backwards and clears the hooks. A load that fails gives back everything it set up.
 #include "core/PluginApi.h"
 #include "core/SkinLayerData.h"
 #include "core/StatusException.h"
+#include "core/pluginHooks.h"
 #include "core/vmSkinLayerDataNode.h"
 
 #include <maya/MFnPlugin.h>
@@ -19,24 +20,27 @@ namespace {
 
 const char* const VENDOR = "Velmora";
 
-// Holds the plug-in's use of the host thread pool while loading: a load that fails afterwards gives the
-// use back, because the host undoes a failed load itself and never calls uninitializePlugin for it.
-class ThreadPoolUse {
+// What a load sets up besides its registrations: the plug-in's use of the host thread pool, its hooks
+// and its deregistration stack. A load that fails gives all of it back, because the host undoes a failed
+// load itself (the registrations included) and never calls uninitializePlugin for it.
+class LoadInProgress {
 public:
-    ThreadPoolUse() { CHECK_STATUS("failed to init thread pool", MThreadPool::init()); }
-    ~ThreadPoolUse() {
-        if (!kept) {
+    LoadInProgress() { CHECK_STATUS("failed to init thread pool", MThreadPool::init()); }
+    ~LoadInProgress() {
+        if (!succeeded) {
+            PluginHooks::clear();
+            PluginApi::forgetAll();
             MThreadPool::release();
         }
     }
-    ThreadPoolUse(const ThreadPoolUse&) = delete;
-    ThreadPoolUse& operator=(const ThreadPoolUse&) = delete;
+    LoadInProgress(const LoadInProgress&) = delete;
+    LoadInProgress& operator=(const LoadInProgress&) = delete;
 
-    // The load succeeded: the use lasts until uninitializePlugin releases it.
-    void keep() { kept = true; }
+    // Everything stays until uninitializePlugin takes it away.
+    void succeed() { succeeded = true; }
 
 private:
-    bool kept = false;
+    bool succeeded = false;
 };
 
 void registerPlugin(MObject& object) {
@@ -44,7 +48,7 @@ void registerPlugin(MObject& object) {
     MFnPlugin plugin(object, VENDOR, VELMORA_VERSION, "Any", &status);
     CHECK_STATUS("failed to create plugin", status);
 
-    ThreadPoolUse threadPool;
+    LoadInProgress load;
     // Commands, tool context, display shape and draw override register here, in that order, before the
     // data type.
 
@@ -58,8 +62,8 @@ void registerPlugin(MObject& object) {
                                      vmSkinLayerDataNode::creator, vmSkinLayerDataNode::initialize));
     PluginApi::addDeregisterNode<vmSkinLayerDataNode>(plugin);
 
-    vmSkinLayerDataNode::installManagerLookup();
-    threadPool.keep();
+    PluginHooks::install();
+    load.succeed();
 }
 
 } // namespace
@@ -85,7 +89,7 @@ VELMORA_PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
         error.getStatus().perror("error deregistering command");
         return error.getStatus();
     }
-    vmSkinLayerDataNode::removeManagerLookup();
+    PluginHooks::clear();
     MThreadPool::release();
     return MStatus::kSuccess;
 }

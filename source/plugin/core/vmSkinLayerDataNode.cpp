@@ -36,11 +36,6 @@ void reportEscapedError(const char* where, const std::exception& error) {
     MGlobal::displayError(MString("Velmora: ") + where + ": " + error.what());
 }
 
-SkinLayerManager* lookUpManager(const MObject& skinCluster) {
-    vmSkinLayerDataNode* node = vmSkinLayerDataNode::getNodeForSkinCluster(skinCluster);
-    return node == nullptr ? nullptr : node->getManager();
-}
-
 } // namespace
 
 void* vmSkinLayerDataNode::creator() {
@@ -221,10 +216,7 @@ vmSkinLayerDataNode* vmSkinLayerDataNode::getNodeFromObject(const MObject& objec
     return skinCluster.isNull() ? nullptr : getNodeForSkinCluster(skinCluster);
 }
 
-void vmSkinLayerDataNode::installManagerLookup() {
-    SkinLayerManager::managerLookup = lookUpManager;
-}
-
-void vmSkinLayerDataNode::removeManagerLookup() {
-    SkinLayerManager::managerLookup = nullptr;
+SkinLayerManager* vmSkinLayerDataNode::findManagerOfSkinCluster(const MObject& skinCluster) {
+    vmSkinLayerDataNode* node = getNodeForSkinCluster(skinCluster);
+    return node == nullptr ? nullptr : node->getManager();
 }
