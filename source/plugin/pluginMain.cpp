@@ -4,6 +4,7 @@
 #include "core/PluginApi.h"
 #include "core/SkinLayerData.h"
 #include "core/StatusException.h"
+#include "core/entryPoint.h"
 #include "core/pluginHooks.h"
 #include "core/vmSkinLayerDataNode.h"
 
@@ -11,8 +12,6 @@
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 #include <maya/MThreadPool.h>
-
-#include <exception>
 
 #define VELMORA_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -69,27 +68,16 @@ void registerPlugin(MObject& object) {
 } // namespace
 
 VELMORA_PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
-    try {
-        registerPlugin(object);
-        return MStatus::kSuccess;
-    } catch (const StatusException& error) {
-        error.getStatus().perror(error.getMessage());
-        return error.getStatus();
-    } catch (const std::exception& error) {
-        return MStatus(MStatus::kFailure, error.what());
-    }
+    return runEntryPoint("loading the plug-in", [&] { registerPlugin(object); });
 }
 
 VELMORA_PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
-    MFnPlugin plugin(object, "Unknown", "Unknown", "Any");
-    try {
+    return runEntryPoint("unloading the plug-in", [&] {
+        MFnPlugin plugin(object, "Unknown", "Unknown", "Any");
+        // A failing deregistration throws: the plug-in stays loaded with what is left on the stack, its
+        // hooks and its thread pool use, so that a later unload can finish the job.
         PluginApi::unregisterAll(plugin);
-    } catch (const StatusException& error) {
-        // The plug-in stays loaded with what is left on the stack, so its stacks stay reachable.
-        error.getStatus().perror("error deregistering command");
-        return error.getStatus();
-    }
-    PluginHooks::clear();
-    MThreadPool::release();
-    return MStatus::kSuccess;
+        PluginHooks::clear();
+        MThreadPool::release();
+    });
 }
