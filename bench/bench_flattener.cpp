@@ -11,6 +11,7 @@
 //    full mixing pass cannot avoid, on as many threads as the pass uses.
 #include "core/SkinLayerManager.h"
 #include "core/flattener.h"
+#include "core/skinClusterWriters.h"
 #include "core/threading2.h"
 
 #include <host/application/Application.h>

@@ -1,9 +1,11 @@
 // The plug-in's entry points. Loading registers the plug-in's elements one by one, each leaving its
-// deregistration on PluginApi's stack; unloading runs that stack backwards, so a load that failed
-// halfway is still undone completely by the unload that follows.
+// deregistration on PluginApi's stack, then installs the plug-in's hooks; unloading runs that stack
+// backwards and clears the hooks. A load that fails gives back everything it set up.
 #include "core/PluginApi.h"
 #include "core/SkinLayerData.h"
 #include "core/StatusException.h"
+#include "core/entryPoint.h"
+#include "core/pluginHooks.h"
 #include "core/vmSkinLayerDataNode.h"
 
 #include <maya/MFnPlugin.h>
@@ -11,32 +13,33 @@
 #include <maya/MStatus.h>
 #include <maya/MThreadPool.h>
 
-#include <exception>
-
 #define VELMORA_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 const char* const VENDOR = "Velmora";
 
-// Holds the plug-in's use of the host thread pool while loading: a load that fails afterwards gives the
-// use back, because the host undoes a failed load itself and never calls uninitializePlugin for it.
-class ThreadPoolUse {
+// What a load sets up besides its registrations: the plug-in's use of the host thread pool, its hooks
+// and its deregistration stack. A load that fails gives all of it back, because the host undoes a failed
+// load itself (the registrations included) and never calls uninitializePlugin for it.
+class LoadInProgress {
 public:
-    ThreadPoolUse() { CHECK_STATUS("failed to init thread pool", MThreadPool::init()); }
-    ~ThreadPoolUse() {
-        if (!kept) {
+    LoadInProgress() { CHECK_STATUS("failed to init thread pool", MThreadPool::init()); }
+    ~LoadInProgress() {
+        if (!succeeded) {
+            PluginHooks::clear();
+            PluginApi::forgetAll();
             MThreadPool::release();
         }
     }
-    ThreadPoolUse(const ThreadPoolUse&) = delete;
-    ThreadPoolUse& operator=(const ThreadPoolUse&) = delete;
+    LoadInProgress(const LoadInProgress&) = delete;
+    LoadInProgress& operator=(const LoadInProgress&) = delete;
 
-    // The load succeeded: the use lasts until uninitializePlugin releases it.
-    void keep() { kept = true; }
+    // Everything stays until uninitializePlugin takes it away.
+    void succeed() { succeeded = true; }
 
 private:
-    bool kept = false;
+    bool succeeded = false;
 };
 
 void registerPlugin(MObject& object) {
@@ -44,7 +47,7 @@ void registerPlugin(MObject& object) {
     MFnPlugin plugin(object, VENDOR, VELMORA_VERSION, "Any", &status);
     CHECK_STATUS("failed to create plugin", status);
 
-    ThreadPoolUse threadPool;
+    LoadInProgress load;
     // Commands, tool context, display shape and draw override register here, in that order, before the
     // data type.
 
@@ -58,34 +61,23 @@ void registerPlugin(MObject& object) {
                                      vmSkinLayerDataNode::creator, vmSkinLayerDataNode::initialize));
     PluginApi::addDeregisterNode<vmSkinLayerDataNode>(plugin);
 
-    vmSkinLayerDataNode::installManagerLookup();
-    threadPool.keep();
+    PluginHooks::install();
+    load.succeed();
 }
 
 } // namespace
 
 VELMORA_PLUGIN_EXPORT MStatus initializePlugin(MObject object) {
-    try {
-        registerPlugin(object);
-        return MStatus::kSuccess;
-    } catch (const StatusException& error) {
-        error.getStatus().perror(error.getMessage());
-        return error.getStatus();
-    } catch (const std::exception& error) {
-        return MStatus(MStatus::kFailure, error.what());
-    }
+    return runEntryPoint("loading the plug-in", [&] { registerPlugin(object); });
 }
 
 VELMORA_PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
-    MFnPlugin plugin(object, "Unknown", "Unknown", "Any");
-    try {
+    return runEntryPoint("unloading the plug-in", [&] {
+        MFnPlugin plugin(object, "Unknown", "Unknown", "Any");
+        // A failing deregistration throws: the plug-in stays loaded with what is left on the stack, its
+        // hooks and its thread pool use, so that a later unload can finish the job.
         PluginApi::unregisterAll(plugin);
-    } catch (const StatusException& error) {
-        // The plug-in stays loaded with what is left on the stack, so its stacks stay reachable.
-        error.getStatus().perror("error deregistering command");
-        return error.getStatus();
-    }
-    vmSkinLayerDataNode::removeManagerLookup();
-    MThreadPool::release();
-    return MStatus::kSuccess;
+        PluginHooks::clear();
+        MThreadPool::release();
+    });
 }

@@ -21,4 +21,8 @@ void unregisterAll(MFnPlugin& plugin) {
     }
 }
 
+void forgetAll() {
+    registeredElements.clear();
+}
+
 } // namespace PluginApi

@@ -33,6 +33,9 @@ void addUnregisterFunc(MFnPlugin& plugin, const char* name, std::function<MStatu
 // and everything registered before it stay on the stack.
 void unregisterAll(MFnPlugin& plugin);
 
+// Empties the stack without deregistering anything: after a failed load, which the host undoes itself.
+void forgetAll();
+
 // Registered names are static: a C string or a static MString.
 inline const char* staticName(const char* name) {
     return name;

@@ -12,8 +12,6 @@
 
 #include <vector>
 
-class SkinLayer;
-
 class SkinClusterInfo {
 public:
     struct Influence {
@@ -28,11 +26,6 @@ public:
 
     explicit SkinClusterInfo(const MObject& skinCluster);
 
-    // Attribute handles discovered once per process from the first skin cluster seen.
-    static MObject attrWeightList;
-    static MObject attrWeights;
-    void discoverSkinClusterAttributes();
-
     void listInfluences(std::vector<Influence>& list);
     void ensureInfluencesCached();
     const std::vector<Influence>& getInfluences() const { return influences; }
@@ -42,14 +35,11 @@ public:
     MVector getInfluenceCurrentPivot(unsigned int logicalIndex);
     void readInfluenceLabel(Influence& influence);
 
-    // Reads the cluster's weights (and blend weights) into the layer; warns about and skips values of
-    // vertices beyond the mesh and of unknown influence indices.
-    void readSkinClusterWeights(SkinLayer& layer);
-
     MFnDependencyNode node;
     MFnSkinCluster skinCluster;
     MPlug bindPreMatrixPlug;
     MPlug matrixPlug;
+    // "weightList" and its child "weights" (no element chosen); both null when the node lacks them.
     MPlug weightListPlug;
     MPlug weightsPlug;
 

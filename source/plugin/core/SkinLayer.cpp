@@ -1,10 +1,10 @@
 #include "core/SkinLayer.h"
 
-#include "core/SkinClusterInfo.h"
 #include "core/SkinLayerManager.h"
 #include "core/StatusException.h"
 #include "core/callbacks.h"
 #include "core/normalization.h"
+#include "core/skinClusterReaders.h"
 #include "core/vertexrange.h"
 
 #include <algorithm>
@@ -299,8 +299,7 @@ void SkinLayer::restoreWeights(WeightsChange& change, WeightsChange* secondChang
 
 void SkinLayer::initializeFromSkinCluster() {
     VLM_ASSERT(influenceWeightList.getNumVerts() == manager.getMeshVertCount());
-    SkinClusterInfo info(manager.getSkinCluster());
-    info.readSkinClusterWeights(*this);
+    readSkinClusterWeights(manager.getSkinCluster(), *this);
     wholeLayerChanged(VertexRange::CHANGE_TYPE_ALL);
 }
 

@@ -3,6 +3,7 @@
 #include "core/SkinLayerManager.h"
 #include "core/StatusException.h"
 #include "core/base64.h"
+#include "core/entryPoint.h"
 #include "core/layerDataStream.h"
 
 #include <maya/MGlobal.h>
@@ -24,6 +25,9 @@ const MTypeId SkinLayerData::id(0x115A85);
 namespace {
 
 constexpr long ASCII_CHUNK_SIZE = 1024;
+// What the host asked for, in the errors of exceptions that escape it.
+const char* const READING = "reading layer data";
+const char* const SAVING = "saving layer data";
 const char* const TOO_OLD_MESSAGE = "format too old";
 const char* const TOO_NEW_MESSAGE = "failed reading skin layer data: newer Velmora plugin version required";
 
@@ -178,18 +182,21 @@ MString SkinLayerData::name() const {
 }
 
 void SkinLayerData::copy(const MPxData& other) {
-    const auto* source = dynamic_cast<const SkinLayerData*>(&other);
-    if (source == nullptr || source == this) {
-        return;
-    }
-    manager = source->manager;
-    pending = source->pending;
-    rawDataVersion = source->rawDataVersion;
-    if (source->pending) {
-        rawData.set(source->rawData);
-    } else {
-        rawData.release();
-    }
+    // The host learns nothing of a failed copy but the error shown; the copy is then left unchanged.
+    runEntryPoint("copying layer data", [&] {
+        const auto* source = dynamic_cast<const SkinLayerData*>(&other);
+        if (source == nullptr || source == this) {
+            return;
+        }
+        if (source->pending) {
+            rawData.set(source->rawData);
+        } else {
+            rawData.release();
+        }
+        manager = source->manager;
+        pending = source->pending;
+        rawDataVersion = source->rawDataVersion;
+    });
 }
 
 void SkinLayerData::setValue(SkinLayerManager& newManager) {
@@ -200,20 +207,22 @@ void SkinLayerData::setValue(SkinLayerManager& newManager) {
 // ---- reading ----
 
 MStatus SkinLayerData::readBinary(std::istream& in, unsigned int length) {
-    if (length == 0) {
-        return MStatus::kSuccess;
-    }
-    unsigned int version = 0;
-    if (length < sizeof(version) || !in.read(reinterpret_cast<char*>(&version), sizeof(version))) {
-        showError("stored layer data of " + std::to_string(length) +
-                  " bytes is too short to hold its version");
-        return MStatus::kFailure;
-    }
-    return readBinaryDataSegment(version, in, length - static_cast<unsigned int>(sizeof(version)));
+    return runEntryPoint(READING, [&] {
+        if (length == 0) {
+            return MStatus(MStatus::kSuccess);
+        }
+        unsigned int version = 0;
+        if (length < sizeof(version) || !in.read(reinterpret_cast<char*>(&version), sizeof(version))) {
+            showError("stored layer data of " + std::to_string(length) +
+                      " bytes is too short to hold its version");
+            return MStatus(MStatus::kFailure);
+        }
+        return readBinaryDataSegment(version, in, length - static_cast<unsigned int>(sizeof(version)));
+    });
 }
 
 MStatus SkinLayerData::readASCII(const MArgList& arguments, unsigned int& index) {
-    try {
+    return runEntryPoint(READING, [&] {
         MStatus status;
         const int version = arguments.asInt(index, &status);
         if (!status || version < 0) {
@@ -224,19 +233,20 @@ MStatus SkinLayerData::readASCII(const MArgList& arguments, unsigned int& index)
         SimpleBuffer<char> segment;
         decodeChunks(arguments, index, segment);
         return acceptSegment(static_cast<DataVersion>(version), std::move(segment));
-    } catch (const StatusException& error) {
-        showError(error.getMessage().asChar());
-        return error.getStatus();
-    }
+    });
 }
 
 MStatus SkinLayerData::readBinaryDataSegment(unsigned int version, std::istream& in, unsigned int length) {
-    SimpleBuffer<char> segment(length);
-    if (length != 0 && !in.read(segment.get(), length)) {
-        showError("stored layer data ends before its stated length of " + std::to_string(length) + " bytes");
-        return MStatus::kFailure;
-    }
-    return acceptSegment(version, std::move(segment));
+    return runEntryPoint(READING, [&] {
+        // The length comes from the file: one too large to allocate is reported as an error.
+        SimpleBuffer<char> segment(length);
+        if (length != 0 && !in.read(segment.get(), length)) {
+            showError("stored layer data ends before its stated length of " + std::to_string(length) +
+                      " bytes");
+            return MStatus(MStatus::kFailure);
+        }
+        return acceptSegment(version, std::move(segment));
+    });
 }
 
 MStatus SkinLayerData::acceptSegment(DataVersion version, SimpleBuffer<char>&& segment) {
@@ -335,32 +345,26 @@ void SkinLayerData::writeSegment(const SegmentSource& source, ByteSink& out) {
 }
 
 MStatus SkinLayerData::writeBinary(std::ostream& out) {
-    try {
+    return runEntryPoint(SAVING, [&] {
         const SegmentSource source = segmentToWrite();
         OstreamSink sink(out);
         writeU32(sink, source.version);
         writeSegment(source, sink);
-    } catch (const std::exception& error) {
-        showError(error.what());
-        return MStatus::kFailure;
-    }
-    return out ? MStatus::kSuccess : MStatus::kFailure;
+        return MStatus(out ? MStatus::kSuccess : MStatus::kFailure);
+    });
 }
 
 MStatus SkinLayerData::writeBinaryDataSegment(std::ostream& out) {
-    try {
+    return runEntryPoint(SAVING, [&] {
         const SegmentSource source = segmentToWrite();
         OstreamSink sink(out);
         writeSegment(source, sink);
-    } catch (const std::exception& error) {
-        showError(error.what());
-        return MStatus::kFailure;
-    }
-    return out ? MStatus::kSuccess : MStatus::kFailure;
+        return MStatus(out ? MStatus::kSuccess : MStatus::kFailure);
+    });
 }
 
 MStatus SkinLayerData::writeASCII(std::ostream& out) {
-    try {
+    return runEntryPoint(SAVING, [&] {
         const SegmentSource source = segmentToWrite();
         // The text states the segment's length before the segment, so a new one is compressed whole
         // first; the stack's stream itself is never held.
@@ -376,11 +380,8 @@ MStatus SkinLayerData::writeASCII(std::ostream& out) {
         }
         out << source.version << ' ';
         encodeInChunks(bytes, length, out, ASCII_CHUNK_SIZE);
-    } catch (const std::exception& error) {
-        showError(error.what());
-        return MStatus::kFailure;
-    }
-    return out ? MStatus::kSuccess : MStatus::kFailure;
+        return MStatus(out ? MStatus::kSuccess : MStatus::kFailure);
+    });
 }
 
 // ---- chunked base64 ----

@@ -76,7 +76,8 @@ public:
     void mirrorConfigurationChanged();
 
     // The manager held by the layer data node connected to the skin cluster of `object` (a mesh, its
-    // transform or the skin cluster), or null. The lookup is installed by the data node's module.
+    // transform or the skin cluster), or null. The lookup is set by PluginHooks::install while the
+    // plug-in is loaded; without it nothing is found.
     static SkinLayerManager* findManager(const MObject& object);
     static SkinLayerManager* findManager(const MSelectionList& selection);
     static void findManagers(const MSelectionList& selection, unsigned int maxCount,

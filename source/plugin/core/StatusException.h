@@ -1,5 +1,5 @@
 // The error that aborts an operation of the plug-in: it carries the host status and the message.
-// Commands catch it in doIt/redoIt and hand the status back to the host.
+// runEntryPoint (entryPoint.h) catches it where the host called in and hands the status back.
 #pragma once
 
 #include <maya/MStatus.h>

@@ -3,6 +3,7 @@
 #include "core/SkinClusterInfo.h"
 #include "core/SkinLayerManager.h"
 #include "core/normalization.h"
+#include "core/skinClusterWriters.h"
 #include "core/threading2.h"
 #include "core/weightsLimit.h"
 

@@ -6,10 +6,8 @@
 #include "core/vertexrange.h"
 
 #include <maya/MDoubleArray.h>
-#include <maya/MIntArray.h>
 #include <maya/MObject.h>
 
-#include <unordered_map>
 #include <unordered_set>
 
 class InfluenceWeightsMap;
@@ -96,28 +94,8 @@ void collectNonZeroInfluences(std::unordered_set<unsigned int>& set, const Verte
                               const InfluenceWeightsMap& map);
 void getAllSkinClusterInfluences(std::unordered_set<unsigned int>& set, const MObject& skinCluster);
 
-// Mirror effects are computed by the mirror tools, which install this hook; until then layers that
-// show mirrored data keep what their mirrored containers hold. It recomputes a dirty layer's mirrored
-// data over `range` and extends `range` with the mirrored destination vertices.
+// Mirror effects are computed by the mirror tools, whose updater PluginHooks::install sets; without one
+// layers that show mirrored data keep what their mirrored containers hold. It recomputes a dirty layer's
+// mirrored data over `range` and extends `range` with the mirrored destination vertices.
 using EffectsUpdater = void (*)(SkinLayer& layer, VertexRange& range);
 extern EffectsUpdater effectsUpdater;
-
-// Writing the flattened result to the skin cluster (main thread only). Every influence of
-// `influences` is written for every vertex of `range`, zeros included.
-void writeWeightsToSkinCluster(bool viaPlugs, const std::unordered_set<unsigned int>& influences,
-                               MDoubleArray& buffer, SkinLayerManager& manager, const VertexRange& range,
-                               const InfluenceWeightsMap& weights);
-void writeWeightsViaPlugs(const std::unordered_set<unsigned int>& influences, SkinLayerManager& manager,
-                          const VertexRange& range, const InfluenceWeightsMap& weights);
-void writeWeightsViaSkinFn(const std::unordered_set<unsigned int>& influences, MDoubleArray& buffer,
-                           SkinLayerManager& manager, const VertexRange& range,
-                           const InfluenceWeightsMap& weights);
-void writeDqWeightsToSkinCluster(SkinLayerManager& manager, const VertexRange& range,
-                                 const SkinLayerWeightList& dqWeights);
-// logicalIndices: the existing indices of "matrix" in element order; logicalToPhysical: each one's
-// position in that order.
-void getClusterPhysicalIndicesForInfluences(
-    const MObject& skinCluster, MIntArray& logicalIndices,
-    std::unordered_map<unsigned int, unsigned int>& logicalToPhysical);
-// Sets the array's length to n when it is shorter than n or longer than 2n.
-void expandLength(MDoubleArray& array, unsigned int n);

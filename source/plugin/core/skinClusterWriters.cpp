@@ -3,7 +3,6 @@
 #include "core/SkinClusterInfo.h"
 #include "core/SkinLayerManager.h"
 #include "core/SkinLayerWeightList.h"
-#include "core/flattener.h"
 
 #include <maya/MFn.h>
 #include <maya/MFnDependencyNode.h>
@@ -43,15 +42,6 @@ void prefetchRow(const InfluenceWeightsMap& weights, unsigned int vertex) {
     for (unsigned int i = 0; i < weights.getNumInfluences(); i += 64 / sizeof(Weight)) {
         __builtin_prefetch(row + i);
     }
-}
-
-// The "blendWeights" attribute of the skin cluster type, found on first use.
-MObject blendWeightsAttribute(const MObject& skinCluster) {
-    static MObject attribute;
-    if (attribute.isNull()) {
-        attribute = MFnDependencyNode(skinCluster).attribute("blendWeights");
-    }
-    return attribute;
 }
 
 } // namespace
@@ -126,7 +116,12 @@ void writeWeightsViaPlugs(const std::unordered_set<unsigned int>& influences, co
     if (influences.empty()) {
         return;
     }
-    [[maybe_unused]] const SkinClusterInfo info(skinCluster); // discovers the weight attributes
+    const SkinClusterInfo info(skinCluster);
+    // A node without the weight attributes (not a skin cluster) has nowhere to take the weights.
+    if (info.weightsPlug.isNull()) {
+        return;
+    }
+    const MObject weightListAttribute = info.weightListPlug.attribute();
     std::vector<unsigned int> logicalIndices(influences.begin(), influences.end());
     std::vector<InfluenceColumn> columns;
     columns.reserve(logicalIndices.size());
@@ -134,9 +129,9 @@ void writeWeightsViaPlugs(const std::unordered_set<unsigned int>& influences, co
         columns.push_back(columnOf(weights, logical));
     }
 
-    MPlug vertexWeights(skinCluster, SkinClusterInfo::attrWeights);
+    MPlug vertexWeights(skinCluster, info.weightsPlug.attribute());
     range.forEachSorted([&](unsigned int vertex) {
-        if (!vertexWeights.selectAncestorLogicalIndex(vertex, SkinClusterInfo::attrWeightList)) {
+        if (!vertexWeights.selectAncestorLogicalIndex(vertex, weightListAttribute)) {
             return;
         }
         MPlug weight = vertexWeights.elementByLogicalIndex(logicalIndices[0]);
@@ -157,7 +152,7 @@ void writeDqWeightsToSkinCluster(const MObject& skinCluster, const MDagPath& mes
         return;
     }
     if (range.size() < 2) {
-        MPlug blendWeights(skinCluster, blendWeightsAttribute(skinCluster));
+        MPlug blendWeights(skinCluster, MFnDependencyNode(skinCluster).attribute("blendWeights"));
         range.forEach([&](unsigned int vertex) {
             blendWeights.elementByLogicalIndex(vertex).setDouble(dqWeights.getWeight(vertex));
         });

@@ -2,6 +2,7 @@
 
 #include "core/SkinLayerData.h"
 #include "core/StatusException.h"
+#include "core/entryPoint.h"
 #include "core/utils.h"
 
 #include <maya/MDataBlock.h>
@@ -19,8 +20,6 @@
 #include <maya/MSelectionList.h>
 
 #include <algorithm>
-#include <exception>
-#include <iostream>
 
 const MString vmSkinLayerDataNode::NODENAME("vlm2SkinLayerData");
 const MTypeId vmSkinLayerDataNode::NODEID(0x115A84);
@@ -29,26 +28,12 @@ MObject vmSkinLayerDataNode::attrData;
 MObject vmSkinLayerDataNode::attrInfluenceMappingOptions;
 MObject vmSkinLayerDataNode::attrSkinCluster;
 
-namespace {
-
-// Host callbacks must not let an exception reach the host: it is shown as an error instead.
-void reportEscapedError(const char* where, const std::exception& error) {
-    MGlobal::displayError(MString("Velmora: ") + where + ": " + error.what());
-}
-
-SkinLayerManager* lookUpManager(const MObject& skinCluster) {
-    vmSkinLayerDataNode* node = vmSkinLayerDataNode::getNodeForSkinCluster(skinCluster);
-    return node == nullptr ? nullptr : node->getManager();
-}
-
-} // namespace
-
 void* vmSkinLayerDataNode::creator() {
     return new vmSkinLayerDataNode();
 }
 
 MStatus vmSkinLayerDataNode::initialize() {
-    try {
+    return runEntryPoint("initialising the layer data node", [] {
         MStatus status;
         MFnTypedAttribute typedAttribute;
         attrData = typedAttribute.create("layerData", "ld", SkinLayerData::id, MObject::kNullObj, &status);
@@ -62,11 +47,7 @@ MStatus vmSkinLayerDataNode::initialize() {
         const MObject emptyString = stringData.create("", &status);
         attrInfluenceMappingOptions =
             typedAttribute.create("influenceMappingOptions", "imo", MFnData::kString, emptyString, &status);
-        if (!status) {
-            std::cerr << "\nAPI error detected in " << __FILE__ << " at line " << __LINE__ << "\n";
-            status.perror("MFnTypedAttribute::create");
-            return status;
-        }
+        CHECK_STATUS("problem adding influenceMappingOptions attribute to node", status);
         typedAttribute.setStorable(true);
         typedAttribute.setConnectable(false);
         typedAttribute.setKeyable(false);
@@ -77,11 +58,7 @@ MStatus vmSkinLayerDataNode::initialize() {
         attrSkinCluster = messageAttribute.create("skinCluster", "sc", &status);
         CHECK_STATUS("problem adding skin cluster attribute to node", status);
         CHECK_STATUS("problem adding skin cluster attribute to node", addAttribute(attrSkinCluster));
-        return MStatus::kSuccess;
-    } catch (const StatusException& error) {
-        MGlobal::displayError(error.getMessage());
-        return error.getStatus();
-    }
+    });
 }
 
 vmSkinLayerDataNode::~vmSkinLayerDataNode() = default;
@@ -93,20 +70,16 @@ void vmSkinLayerDataNode::postConstructor() {
 }
 
 MStatus vmSkinLayerDataNode::compute(const MPlug& plug, MDataBlock& block) {
-    block.setClean(plug);
-    return MStatus::kSuccess;
+    return runEntryPoint("computing the layer data node", [&] { block.setClean(plug); });
 }
 
 bool vmSkinLayerDataNode::getInternalValue(const MPlug& plug, MDataHandle& handle) {
     if (plug != attrData) {
         return MPxNode::getInternalValue(plug, handle);
     }
-    try {
-        return getLayerData(handle);
-    } catch (const std::exception& error) {
-        reportEscapedError("getting layer data", error);
-        return false;
-    }
+    bool handled = false;
+    const MStatus status = runEntryPoint("getting layer data", [&] { handled = getLayerData(handle); });
+    return status && handled;
 }
 
 bool vmSkinLayerDataNode::getLayerData(MDataHandle& handle) {
@@ -128,12 +101,9 @@ bool vmSkinLayerDataNode::setInternalValue(const MPlug& plug, const MDataHandle&
     if (plug != attrData) {
         return MPxNode::setInternalValue(plug, handle);
     }
-    try {
-        return setLayerData(handle);
-    } catch (const std::exception& error) {
-        reportEscapedError("setting layer data", error);
-        return false;
-    }
+    bool handled = false;
+    const MStatus status = runEntryPoint("setting layer data", [&] { handled = setLayerData(handle); });
+    return status && handled;
 }
 
 bool vmSkinLayerDataNode::setLayerData(const MDataHandle& handle) {
@@ -221,10 +191,7 @@ vmSkinLayerDataNode* vmSkinLayerDataNode::getNodeFromObject(const MObject& objec
     return skinCluster.isNull() ? nullptr : getNodeForSkinCluster(skinCluster);
 }
 
-void vmSkinLayerDataNode::installManagerLookup() {
-    SkinLayerManager::managerLookup = lookUpManager;
-}
-
-void vmSkinLayerDataNode::removeManagerLookup() {
-    SkinLayerManager::managerLookup = nullptr;
+SkinLayerManager* vmSkinLayerDataNode::findManagerOfSkinCluster(const MObject& skinCluster) {
+    vmSkinLayerDataNode* node = getNodeForSkinCluster(skinCluster);
+    return node == nullptr ? nullptr : node->getManager();
 }

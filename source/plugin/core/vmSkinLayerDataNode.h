@@ -45,11 +45,9 @@ public:
     // The first candidate skin cluster among the first `maxItems` items of the selection.
     static MObject findCandidateSkinCluster(const MSelectionList& selection, unsigned int maxItems);
     static vmSkinLayerDataNode* getNodeFromObject(const MObject& object);
-
-    // Lets SkinLayerManager::findManager reach the stacks of data nodes. The plug-in's entry point
-    // installs it; code that uses the node without loading the plug-in (tests) installs it itself.
-    static void installManagerLookup();
-    static void removeManagerLookup();
+    // The stack of the data node that the skin cluster feeds, or null: SkinLayerManager::findManager's
+    // lookup (PluginHooks::install sets it).
+    static SkinLayerManager* findManagerOfSkinCluster(const MObject& skinCluster);
 
 private:
     SkinLayerManager manager;

@@ -2,7 +2,6 @@
 // function-set writer (whole and chunked) give the same cluster, zeros included.
 #include "core/SkinLayerManager.h"
 #include "core/SkinLayerWeightList.h"
-#include "core/flattener.h"
 #include "core/skinClusterWriters.h"
 
 #include "skinClusterBridgeFixture.h"

@@ -1,6 +1,7 @@
 // The layer data node in a real host scene: binding its stack to the connected skin cluster, finding it
 // from any object of the skinned mesh, and handing the stack to the host and back through "layerData".
 #include "core/SkinLayerData.h"
+#include "core/pluginHooks.h"
 #include "core/vmSkinLayerDataNode.h"
 
 #include "core/skinnedMeshFixture.h"
@@ -24,13 +25,13 @@ protected:
         ASSERT_TRUE(registry.registerPluginNode(vmSkinLayerDataNode::NODENAME, vmSkinLayerDataNode::NODEID,
                                                 vmSkinLayerDataNode::creator, vmSkinLayerDataNode::initialize,
                                                 MPxNode::kDependNode));
-        vmSkinLayerDataNode::installManagerLookup();
+        PluginHooks::install();
         SkinnedCylinderTest::SetUp();
     }
 
     void TearDown() override {
         SkinnedCylinderTest::TearDown();
-        vmSkinLayerDataNode::removeManagerLookup();
+        PluginHooks::clear();
         host::NodeRegistry& registry = host::NodeRegistry::instance();
         EXPECT_TRUE(registry.deregisterNode(vmSkinLayerDataNode::NODEID));
         EXPECT_TRUE(registry.deregisterDataType(SkinLayerData::id));
@@ -103,6 +104,16 @@ TEST_F(DataNodeTest, MeshTransformAndSkinClusterLeadToTheSameStack) {
     selection.add(transform);
     EXPECT_TRUE(vmSkinLayerDataNode::findCandidateSkinCluster(selection, 1).isNull());
     EXPECT_EQ(vmSkinLayerDataNode::findCandidateSkinCluster(selection, 2), cluster);
+}
+
+// Unloading clears the lookup and the node type's attribute handles; loading installs the lookup again.
+TEST_F(DataNodeTest, StacksAreFoundOnlyWhileTheHooksAreInstalled) {
+    SkinLayerManager* manager = createDataNode(cluster)->getManager();
+    PluginHooks::clear();
+    EXPECT_EQ(SkinLayerManager::findManager(shape), nullptr);
+    EXPECT_TRUE(vmSkinLayerDataNode::attrSkinCluster.isNull());
+    PluginHooks::install();
+    EXPECT_EQ(SkinLayerManager::findManager(shape), manager);
 }
 
 TEST_F(DataNodeTest, SkinClusterWithoutDataNodeHasNoStack) {

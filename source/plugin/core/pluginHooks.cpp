@@ -1,0 +1,26 @@
+#include "core/pluginHooks.h"
+
+#include "core/SkinLayerManager.h"
+#include "core/flattener.h"
+#include "core/vmSkinLayerDataNode.h"
+
+#include <maya/MObject.h>
+
+namespace PluginHooks {
+
+void install() {
+    SkinLayerManager::managerLookup = vmSkinLayerDataNode::findManagerOfSkinCluster;
+    // The mirror tools' effects updater goes here when they arrive; until then there is none.
+    effectsUpdater = nullptr;
+}
+
+void clear() {
+    SkinLayerManager::managerLookup = nullptr;
+    effectsUpdater = nullptr;
+    // No node of the type exists once the module unloads (the host refuses to unload while one does).
+    vmSkinLayerDataNode::attrData = MObject();
+    vmSkinLayerDataNode::attrInfluenceMappingOptions = MObject();
+    vmSkinLayerDataNode::attrSkinCluster = MObject();
+}
+
+} // namespace PluginHooks
