@@ -3,7 +3,7 @@
 #include "core/StatusException.h"
 #include "core/entryPoint.h"
 
-#include <host/Application.h>
+#include <host/application/Application.h>
 #include <maya/MString.h>
 
 #include <gtest/gtest.h>
