@@ -1,13 +1,18 @@
-// The data block seen by compute: handles on a node's values, array handles and builders.
-#include <maya/MArrayDataBuilder.h>
-#include <maya/MArrayDataHandle.h>
-#include <maya/MDataBlock.h>
+// The data handle: one value of a node seen by compute, or a value of its own.
 #include <maya/MDataHandle.h>
+#include <maya/MFnData.h>
+#include <maya/MFnNumericData.h>
 
 #include <host/graph/DataObjects.h>
 #include <host/graph/Node.h>
 
+#include "graph/StatusReport.h"
+
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,12 +20,7 @@ using host::Attribute;
 using host::kNoIndex;
 using host::PlugPath;
 using host::Value;
-
-void report(MStatus* status, MStatus::MStatusCode code) {
-    if (status != nullptr) {
-        *status = code;
-    }
-}
+using host::report;
 
 const Value& emptyValue() {
     static const Value empty;
@@ -28,8 +28,6 @@ const Value& emptyValue() {
 }
 
 } // namespace
-
-// ---- MDataHandle ----
 
 MDataHandle::MDataHandle(host::Node* node, const host::Attribute* attribute,
                          std::vector<unsigned int> indices)
@@ -309,292 +307,4 @@ MDataHandle MDataHandle::child(const MObject& attribute) {
     }
     return MDataHandle(node_, childAttribute.get(),
                        PlugPath(attribute_, indices_).child(childAttribute.get()).indices);
-}
-
-// ---- MDataBlock ----
-
-namespace {
-
-// The path of a plug or attribute of the block's node; null when it is not the node's.
-PlugPath pathIn(host::Node* node, const MObject& attributeObject, const std::vector<unsigned int>* indices) {
-    const auto attribute = host::attributeOf(attributeObject);
-    if (node == nullptr || attribute == nullptr || !node->type().hasAttribute(attribute.get())) {
-        return PlugPath();
-    }
-    if (indices != nullptr) {
-        if (indices->size() != static_cast<std::size_t>(attribute->arrayDepth)) {
-            return PlugPath();
-        }
-        return PlugPath(attribute.get(), *indices);
-    }
-    return PlugPath(attribute.get());
-}
-
-MDataHandle valueHandle(host::Node* node, const PlugPath& path, bool evaluate, MStatus* status) {
-    if (path.isNull() || !path.ancestorsResolved() || path.isArray()) {
-        report(status, MStatus::kInvalidParameter);
-        return MDataHandle();
-    }
-    if (evaluate) {
-        node->evaluate(path);
-    }
-    report(status, MStatus::kSuccess);
-    return MDataHandle(node, path.attribute, path.indices);
-}
-
-MArrayDataHandle arrayHandle(host::Node* node, const PlugPath& path, bool evaluate, MStatus* status) {
-    if (path.isNull() || !path.ancestorsResolved() || !path.isArray()) {
-        report(status, MStatus::kInvalidParameter);
-        return MArrayDataHandle();
-    }
-    if (evaluate) {
-        node->evaluate(path);
-    }
-    report(status, MStatus::kSuccess);
-    return MArrayDataHandle(node, path.attribute, path.indices);
-}
-
-} // namespace
-
-MDataHandle MDataBlock::inputValue(const MObject& attribute, MStatus* status) {
-    return valueHandle(node_, pathIn(node_, attribute, nullptr), true, status);
-}
-
-MDataHandle MDataBlock::inputValue(const MPlug& plug, MStatus* status) {
-    return valueHandle(node_, pathIn(node_, plug.attribute(), &plug.indices()), true, status);
-}
-
-MDataHandle MDataBlock::outputValue(const MObject& attribute, MStatus* status) {
-    return valueHandle(node_, pathIn(node_, attribute, nullptr), false, status);
-}
-
-MDataHandle MDataBlock::outputValue(const MPlug& plug, MStatus* status) {
-    return valueHandle(node_, pathIn(node_, plug.attribute(), &plug.indices()), false, status);
-}
-
-MArrayDataHandle MDataBlock::inputArrayValue(const MObject& attribute, MStatus* status) {
-    return arrayHandle(node_, pathIn(node_, attribute, nullptr), true, status);
-}
-
-MArrayDataHandle MDataBlock::inputArrayValue(const MPlug& plug, MStatus* status) {
-    return arrayHandle(node_, pathIn(node_, plug.attribute(), &plug.indices()), true, status);
-}
-
-MArrayDataHandle MDataBlock::outputArrayValue(const MObject& attribute, MStatus* status) {
-    return arrayHandle(node_, pathIn(node_, attribute, nullptr), false, status);
-}
-
-MArrayDataHandle MDataBlock::outputArrayValue(const MPlug& plug, MStatus* status) {
-    return arrayHandle(node_, pathIn(node_, plug.attribute(), &plug.indices()), false, status);
-}
-
-MStatus MDataBlock::setClean(const MObject& attribute) {
-    const PlugPath path = pathIn(node_, attribute, nullptr);
-    if (path.isNull()) {
-        return MStatus::kInvalidParameter;
-    }
-    node_->markClean(path);
-    return MStatus::kSuccess;
-}
-
-MStatus MDataBlock::setClean(const MPlug& plug) {
-    const PlugPath path = pathIn(node_, plug.attribute(), &plug.indices());
-    if (path.isNull()) {
-        return MStatus::kInvalidParameter;
-    }
-    node_->markClean(path);
-    return MStatus::kSuccess;
-}
-
-bool MDataBlock::isClean(const MObject& attribute, MStatus* status) {
-    const PlugPath path = pathIn(node_, attribute, nullptr);
-    report(status, path.isNull() ? MStatus::kInvalidParameter : MStatus::kSuccess);
-    return !path.isNull() && !node_->isDirty(path);
-}
-
-bool MDataBlock::isClean(const MPlug& plug, MStatus* status) {
-    const PlugPath path = pathIn(node_, plug.attribute(), &plug.indices());
-    report(status, path.isNull() ? MStatus::kInvalidParameter : MStatus::kSuccess);
-    return !path.isNull() && !node_->isDirty(path);
-}
-
-// ---- MArrayDataHandle ----
-
-MArrayDataHandle::MArrayDataHandle(host::Node* node, const host::Attribute* attribute,
-                                   std::vector<unsigned int> indices)
-    : node_(node), attribute_(attribute), indices_(std::move(indices)) {
-    refresh();
-}
-
-MArrayDataHandle::MArrayDataHandle(const MDataHandle& handle, MStatus* status) {
-    const Attribute* attribute = handle.hostAttribute();
-    const PlugPath path(attribute, handle.indices());
-    if (handle.hostNode() == nullptr || attribute == nullptr || !path.isArray()) {
-        report(status, MStatus::kInvalidParameter);
-        return;
-    }
-    node_ = handle.hostNode();
-    attribute_ = attribute;
-    indices_ = handle.indices();
-    refresh();
-    report(status, MStatus::kSuccess);
-}
-
-void MArrayDataHandle::refresh() {
-    elements_ = node_ != nullptr ? node_->existingIndices(PlugPath(attribute_, indices_))
-                                 : std::vector<unsigned int>();
-    position_ = 0;
-}
-
-unsigned int MArrayDataHandle::elementCount(MStatus* status) const {
-    report(status, node_ != nullptr ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return static_cast<unsigned int>(elements_.size());
-}
-
-MStatus MArrayDataHandle::jumpToElement(unsigned int logicalIndex) {
-    const auto found = std::lower_bound(elements_.begin(), elements_.end(), logicalIndex);
-    if (found == elements_.end() || *found != logicalIndex) {
-        return MStatus::kInvalidParameter;
-    }
-    position_ = static_cast<unsigned int>(found - elements_.begin());
-    return MStatus::kSuccess;
-}
-
-MStatus MArrayDataHandle::jumpToArrayElement(unsigned int position) {
-    if (position >= elements_.size()) {
-        return MStatus::kInvalidParameter;
-    }
-    position_ = position;
-    return MStatus::kSuccess;
-}
-
-MStatus MArrayDataHandle::next() {
-    if (position_ + 1 >= elements_.size()) {
-        position_ = static_cast<unsigned int>(elements_.size());
-        return MStatus::kFailure;
-    }
-    ++position_;
-    return MStatus::kSuccess;
-}
-
-unsigned int MArrayDataHandle::elementIndex(MStatus* status) const {
-    if (position_ >= elements_.size()) {
-        report(status, MStatus::kFailure);
-        return kNoIndex;
-    }
-    report(status, MStatus::kSuccess);
-    return elements_[position_];
-}
-
-MDataHandle MArrayDataHandle::elementHandle(bool evaluate, MStatus* status) {
-    if (node_ == nullptr || position_ >= elements_.size()) {
-        report(status, MStatus::kFailure);
-        return MDataHandle();
-    }
-    std::vector<unsigned int> indices = indices_;
-    indices.back() = elements_[position_];
-    if (evaluate) {
-        node_->evaluate(PlugPath(attribute_, indices));
-    }
-    report(status, MStatus::kSuccess);
-    return MDataHandle(node_, attribute_, indices);
-}
-
-MDataHandle MArrayDataHandle::inputValue(MStatus* status) {
-    return elementHandle(true, status);
-}
-
-MDataHandle MArrayDataHandle::outputValue(MStatus* status) {
-    return elementHandle(false, status);
-}
-
-MArrayDataHandle MArrayDataHandle::inputArrayValue(MStatus* status) {
-    return MArrayDataHandle(elementHandle(true, status), status);
-}
-
-MArrayDataHandle MArrayDataHandle::outputArrayValue(MStatus* status) {
-    return MArrayDataHandle(elementHandle(false, status), status);
-}
-
-MArrayDataBuilder MArrayDataHandle::builder(MStatus* status) {
-    report(status, node_ != nullptr ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return MArrayDataBuilder(node_, attribute_, indices_);
-}
-
-MStatus MArrayDataHandle::set(MArrayDataBuilder& builder) {
-    if (node_ == nullptr || builder.hostNode() != node_) {
-        return MStatus::kInvalidParameter;
-    }
-    refresh();
-    return MStatus::kSuccess;
-}
-
-MStatus MArrayDataHandle::setClean() {
-    if (node_ == nullptr) {
-        return MStatus::kInvalidParameter;
-    }
-    node_->markClean(PlugPath(attribute_, indices_));
-    return MStatus::kSuccess;
-}
-
-MStatus MArrayDataHandle::setAllClean() {
-    return setClean();
-}
-
-// ---- MArrayDataBuilder ----
-
-MArrayDataBuilder::MArrayDataBuilder(host::Node* node, const host::Attribute* attribute,
-                                     std::vector<unsigned int> indices)
-    : node_(node), attribute_(attribute), indices_(std::move(indices)) {}
-
-MArrayDataBuilder::MArrayDataBuilder(MDataBlock* block, const MObject& attribute, unsigned int,
-                                     MStatus* status) {
-    const auto a = host::attributeOf(attribute);
-    if (block == nullptr || block->hostNode() == nullptr || a == nullptr || !a->array || a->arrayDepth != 1 ||
-        !block->hostNode()->type().hasAttribute(a.get())) {
-        report(status, MStatus::kInvalidParameter);
-        return;
-    }
-    node_ = block->hostNode();
-    attribute_ = a.get();
-    indices_ = PlugPath(attribute_).indices;
-    report(status, MStatus::kSuccess);
-}
-
-MDataHandle MArrayDataBuilder::addElement(unsigned int logicalIndex, MStatus* status) {
-    if (node_ == nullptr || logicalIndex == kNoIndex) {
-        report(status, MStatus::kInvalidParameter);
-        return MDataHandle();
-    }
-    std::vector<unsigned int> indices = indices_;
-    indices.back() = logicalIndex;
-    node_->findOrCreate(PlugPath(attribute_, indices));
-    report(status, MStatus::kSuccess);
-    return MDataHandle(node_, attribute_, indices);
-}
-
-MDataHandle MArrayDataBuilder::addLast(MStatus* status) {
-    if (node_ == nullptr) {
-        report(status, MStatus::kInvalidParameter);
-        return MDataHandle();
-    }
-    const auto existing = node_->existingIndices(PlugPath(attribute_, indices_));
-    return addElement(existing.empty() ? 0u : existing.back() + 1, status);
-}
-
-MStatus MArrayDataBuilder::removeElement(unsigned int logicalIndex) {
-    if (node_ == nullptr) {
-        return MStatus::kInvalidParameter;
-    }
-    std::vector<unsigned int> indices = indices_;
-    indices.back() = logicalIndex;
-    node_->eraseElement(PlugPath(attribute_, indices));
-    return MStatus::kSuccess;
-}
-
-unsigned int MArrayDataBuilder::elementCount(MStatus* status) const {
-    report(status, node_ != nullptr ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return node_ != nullptr
-               ? static_cast<unsigned int>(node_->existingIndices(PlugPath(attribute_, indices_)).size())
-               : 0u;
 }
