@@ -7,6 +7,7 @@
 #include <host/graph/Attribute.h>
 #include <host/graph/NodeRegistry.h>
 #include <host/graph/Object.h>
+#include <host/graph/PlugPath.h>
 #include <maya/MObject.h>
 #include <maya/MPxNode.h>
 
@@ -38,45 +39,6 @@ struct HOSTAPI_EXPORT DataTree {
     // The evaluation count when the position was marked dirty (see Node::markDirty).
     std::uint64_t dirtyStamp = 0;
 };
-
-// The address of a plug within a node: the attribute and one logical index per array attribute on
-// its chain (top-level first); kNoIndex where no element is chosen.
-struct HOSTAPI_EXPORT PlugPath {
-    const Attribute* attribute = nullptr;
-    std::vector<unsigned int> indices;
-
-    PlugPath() = default;
-    // A path with every index slot unchosen.
-    explicit PlugPath(const Attribute* attribute);
-    PlugPath(const Attribute* attribute, std::vector<unsigned int> indices)
-        : attribute(attribute), indices(std::move(indices)) {}
-
-    bool isNull() const { return attribute == nullptr; }
-    // An array attribute with no element chosen.
-    bool isArray() const;
-    bool isElement() const;
-    // Every array ancestor has its element chosen (the plug itself may be an array).
-    bool ancestorsResolved() const;
-    // The path of a child attribute, keeping the indices.
-    PlugPath child(const Attribute* childAttribute) const;
-    // The path cut back to an ancestor attribute on the chain.
-    PlugPath ancestor(const Attribute* ancestorAttribute) const;
-
-    bool operator==(const PlugPath& other) const {
-        return attribute == other.attribute && indices == other.indices;
-    }
-    bool operator!=(const PlugPath& other) const { return !(*this == other); }
-};
-
-// Whether `inner` is `outer` or lies below it; unchosen indices of `outer` match every element.
-HOSTAPI_EXPORT bool pathContains(const PlugPath& outer, const PlugPath& inner);
-// Whether one of the two contains the other (unchosen indices on either side match every element).
-HOSTAPI_EXPORT bool pathsOverlap(const PlugPath& a, const PlugPath& b);
-// Maps `path`, which lies below `from`, to the corresponding position below `to` (same structure).
-HOSTAPI_EXPORT PlugPath translatePath(const PlugPath& path, const PlugPath& from, const PlugPath& to);
-// "weightList[3].weights[1]", "translateX", "matrix[2]": with long or short names.
-HOSTAPI_EXPORT std::string pathName(const PlugPath& path, bool longNames = true,
-                                    bool fullAttributePath = false);
 
 class Node;
 

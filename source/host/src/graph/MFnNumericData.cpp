@@ -1,38 +1,20 @@
-// Function sets of the data objects: numeric, string, matrix and plug-in data.
-#include <maya/MFnData.h>
-#include <maya/MFnMatrixData.h>
+// The numeric data function set: one to four numbers of one type, such as a double3.
 #include <maya/MFnNumericData.h>
-#include <maya/MFnPluginData.h>
-#include <maya/MFnStringData.h>
-#include <maya/MPxData.h>
 
 #include <host/graph/DataObjects.h>
 #include <host/graph/NodeRegistry.h>
+
+#include "graph/AttachedData.h"
+#include "graph/StatusReport.h"
 
 #include <memory>
 
 namespace {
 
-template <typename T> std::shared_ptr<T> attached(const MObject& object) {
-    return std::dynamic_pointer_cast<T>(object.object());
-}
-
-void report(MStatus* status, MStatus::MStatusCode code) {
-    if (status != nullptr) {
-        *status = code;
-    }
-}
+using host::attached;
+using host::report;
 
 } // namespace
-
-// ---- MFnData ----
-
-MFnData::MFnData(const MObject& object, MStatus* status) {
-    const MStatus result = setObject(object);
-    report(status, result.statusCode());
-}
-
-// ---- MFnNumericData ----
 
 unsigned int MFnNumericData::componentCount(Type type) {
     switch (type) {
@@ -227,118 +209,4 @@ MStatus MFnNumericData::setData(double a, double b, double c) {
 MStatus MFnNumericData::setData(double a, double b, double c, double d) {
     const double v[4] = {a, b, c, d};
     return set(v, 4);
-}
-
-// ---- MFnStringData ----
-
-MFnStringData::MFnStringData(const MObject& object, MStatus* status) {
-    const MStatus result = setObject(object);
-    report(status, result.statusCode());
-}
-
-MObject MFnStringData::create(const MString& text, MStatus* status) {
-    object_ = MObject(std::make_shared<host::StringDataObject>(text));
-    report(status, MStatus::kSuccess);
-    return object_;
-}
-
-MString MFnStringData::string(MStatus* status) const {
-    const auto data = attached<host::StringDataObject>(object_);
-    report(status, data ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return data ? data->text : MString();
-}
-
-MStatus MFnStringData::set(const MString& text) {
-    const auto data = attached<host::StringDataObject>(object_);
-    if (!data) {
-        return MStatus::kInvalidParameter;
-    }
-    data->text = text;
-    return MStatus::kSuccess;
-}
-
-// ---- MFnMatrixData ----
-
-MFnMatrixData::MFnMatrixData(const MObject& object, MStatus* status) {
-    const MStatus result = setObject(object);
-    report(status, result.statusCode());
-}
-
-MObject MFnMatrixData::create(const MMatrix& matrix, MStatus* status) {
-    object_ = MObject(std::make_shared<host::MatrixDataObject>(matrix));
-    report(status, MStatus::kSuccess);
-    return object_;
-}
-
-const MMatrix& MFnMatrixData::matrix(MStatus* status) const {
-    const auto data = attached<host::MatrixDataObject>(object_);
-    report(status, data ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return data ? data->matrix : MMatrix::identity;
-}
-
-MStatus MFnMatrixData::set(const MMatrix& matrix) {
-    const auto data = attached<host::MatrixDataObject>(object_);
-    if (!data) {
-        return MStatus::kInvalidParameter;
-    }
-    data->matrix = matrix;
-    return MStatus::kSuccess;
-}
-
-// ---- MFnPluginData ----
-
-MFnPluginData::MFnPluginData(const MObject& object, MStatus* status) {
-    const MStatus result = setObject(object);
-    report(status, result.statusCode());
-}
-
-MObject MFnPluginData::create(const MTypeId& id, MStatus* status) {
-    object_ = MObject();
-    const host::DataType* dataType = host::NodeRegistry::instance().findDataType(id);
-    if (dataType == nullptr || dataType->creator == nullptr) {
-        report(status, MStatus::kInvalidParameter);
-        return MObject();
-    }
-    std::unique_ptr<MPxData> value(static_cast<MPxData*>(dataType->creator()));
-    if (value == nullptr) {
-        report(status, MStatus::kFailure);
-        return MObject();
-    }
-    object_ = MObject(std::make_shared<host::PluginDataObject>(std::move(value)));
-    report(status, MStatus::kSuccess);
-    return object_;
-}
-
-MPxData* MFnPluginData::data(MStatus* status) {
-    const auto data = attached<host::PluginDataObject>(object_);
-    report(status, data ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return data ? data->data.get() : nullptr;
-}
-
-const MPxData* MFnPluginData::constData(MStatus* status) const {
-    const auto data = attached<host::PluginDataObject>(object_);
-    report(status, data ? MStatus::kSuccess : MStatus::kInvalidParameter);
-    return data ? data->data.get() : nullptr;
-}
-
-MTypeId MFnPluginData::typeId(MStatus* status) const {
-    const MPxData* value = constData(status);
-    return value != nullptr ? value->typeId() : MTypeId();
-}
-
-// ---- MPxData ----
-
-MPxData::~MPxData() = default;
-
-MStatus MPxData::readASCII(const MArgList&, unsigned int&) {
-    return MStatus::kNotImplemented;
-}
-MStatus MPxData::readBinary(std::istream&, unsigned int) {
-    return MStatus::kNotImplemented;
-}
-MStatus MPxData::writeASCII(std::ostream&) {
-    return MStatus::kNotImplemented;
-}
-MStatus MPxData::writeBinary(std::ostream&) {
-    return MStatus::kNotImplemented;
 }
