@@ -3,7 +3,7 @@
 //   even: the binary form (version word + data segment), read and decoded into a fresh manager;
 //   odd:  the ASCII form's text, split into arguments as the scene reader does, then read and decoded.
 // Whatever the bytes, reading must end in a loaded stack or a reported error, and what is then saved
-// must read back.
+// must read back. runInput returns "" or what went wrong.
 #pragma once
 
 #include "core/SkinLayerData.h"
@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,9 +37,9 @@ inline bool readAsciiForm(SkinLayerData& value, const std::string& text) {
     return static_cast<bool>(value.readASCII(arguments, index));
 }
 
-inline void runInput(const std::uint8_t* data, std::size_t size) {
+inline std::string runInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
-        return;
+        return std::string();
     }
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
     SkinLayerData value;
@@ -52,7 +51,7 @@ inline void runInput(const std::uint8_t* data, std::size_t size) {
         read = readAsciiForm(value, body);
     }
     if (!read) {
-        return;
+        return std::string();
     }
     SkinLayerManager manager;
     value.setValue(manager);
@@ -62,19 +61,20 @@ inline void runInput(const std::uint8_t* data, std::size_t size) {
     saved.setValue(manager);
     std::ostringstream out;
     if (!saved.writeBinary(out)) {
-        std::abort();
+        return "the loaded stack cannot be saved";
     }
     const std::string written = out.str();
     SkinLayerData reread;
     std::istringstream in(written);
     if (!reread.readBinary(in, static_cast<unsigned int>(written.size()))) {
-        std::abort();
+        return "the saved stack does not read back";
     }
     SkinLayerManager reloaded;
     reread.setValue(reloaded);
     if (reloaded.getLayers().size() != manager.getLayers().size() && manager.unreadLayerData.empty()) {
-        std::abort();
+        return "the saved stack reads back with other layers";
     }
+    return std::string();
 }
 
 } // namespace layerDataFuzz
