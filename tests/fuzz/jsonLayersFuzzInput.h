@@ -3,15 +3,18 @@
 // the rest is JSON text: a layer object or an array of them, as the layer list gives them. Each object
 // is read into a new layer of a stack that already holds layers "A" (id 1, with child "A1", id 3) and
 // "B" (id 2), so that "parentId" can name them. Whatever the text, each object is read or refused with
-// a message, and a layer that was read writes a description that reads back into the same layer.
+// a message, the stack then saves as stored layer data that reads back into as many layers, and a layer
+// that was read writes a description that reads back into the same layer.
 #pragma once
 
 #include "core/JsonSerialization.h"
 #include "core/SkinLayer.h"
+#include "core/SkinLayerData.h"
 #include "core/SkinLayerManager.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,37 @@ inline bool sameLayerMembers(const rapidjson::Value& written, const rapidjson::V
         }
     }
     return true;
+}
+
+inline std::size_t layersUnder(const SkinLayer& parent) {
+    std::size_t count = 0;
+    for (const SkinLayer* child : parent.getChildren()) {
+        count += 1 + layersUnder(*child);
+    }
+    return count;
+}
+
+// Saves the stack as stored layer data and reads that into a fresh stack.
+inline std::string checkStores(SkinLayerManager& manager) {
+    SkinLayerData saved;
+    saved.setValue(manager);
+    std::ostringstream out;
+    if (!saved.writeBinary(out)) {
+        return "the stack cannot be saved as layer data";
+    }
+    const std::string written = out.str();
+    SkinLayerData reread;
+    std::istringstream in(written);
+    if (!reread.readBinary(in, static_cast<unsigned int>(written.size()))) {
+        return "the stack saved as layer data does not read back";
+    }
+    SkinLayerManager reloaded;
+    reread.setValue(reloaded);
+    if (!reloaded.unreadLayerData.empty() ||
+        layersUnder(*reloaded.getRootLayer()) != layersUnder(*manager.getRootLayer())) {
+        return "the stack saved as layer data reads back with other layers";
+    }
+    return std::string();
 }
 
 // Writes the layer with its weights, reads that into a new layer and compares the two descriptions.
@@ -94,6 +128,9 @@ inline std::string runInput(const std::uint8_t* data, std::size_t size) {
         } else if (error.empty()) {
             return "a description was refused without a message";
         }
+    }
+    if (std::string problem = checkStores(manager); !problem.empty()) {
+        return problem;
     }
     for (const SkinLayer* layer : read) {
         if (std::string problem = checkReadsBack(manager, *layer); !problem.empty()) {
