@@ -5,7 +5,8 @@
 // bytes:
 //   - an open that fails reports an error and leaves the scene as it was;
 //   - a scene that opened saves in the same form, and what was saved opens and saves again into the
-//     same bytes (reading and writing lose nothing of each other).
+//     same bytes (reading and writing lose nothing of each other); saved in the other form and opened
+//     from that, it saves into those bytes too (the two forms hold the same).
 #pragma once
 
 #include <host/Application.h>
@@ -108,6 +109,18 @@ inline std::string runInput(host::SceneFileForm form, const std::uint8_t* data, 
     }
     if (saveAndRead(file, form) != saved) {
         return "the saved scene, opened and saved again, gives other bytes";
+    }
+
+    const host::SceneFileForm otherForm = binary ? host::SceneFileForm::Ascii : host::SceneFileForm::Binary;
+    const fs::path otherFile = scratch.path() / (binary ? "saved.ma" : "saved.mb");
+    if (saveAndRead(otherFile, otherForm).empty()) {
+        return "the opened scene cannot be saved in the other form";
+    }
+    if (!host::openScene(otherFile.string())) {
+        return "the scene saved in the other form does not open";
+    }
+    if (saveAndRead(file, form) != saved) {
+        return "the scene saved in the other form and opened gives other bytes";
     }
     return std::string();
 }
