@@ -5,8 +5,8 @@
 // bytes:
 //   - an open that fails reports an error and leaves the scene as it was;
 //   - a scene that opened saves in the same form, and what was saved opens and saves again into the
-//     same bytes (reading and writing lose nothing of each other); saved in the other form and opened
-//     from that, it saves into those bytes too (the two forms hold the same).
+//     same bytes (reading and writing lose nothing of each other); its text, opened and taken through
+//     the binary form, gives the same text again (the two forms hold the same).
 #pragma once
 
 #include <host/Application.h>
@@ -111,16 +111,20 @@ inline std::string runInput(host::SceneFileForm form, const std::uint8_t* data, 
         return "the saved scene, opened and saved again, gives other bytes";
     }
 
-    const host::SceneFileForm otherForm = binary ? host::SceneFileForm::Ascii : host::SceneFileForm::Binary;
-    const fs::path otherFile = scratch.path() / (binary ? "saved.ma" : "saved.mb");
-    if (saveAndRead(otherFile, otherForm).empty()) {
-        return "the opened scene cannot be saved in the other form";
+    // Through both forms, compared as text: the text form has one NaN, where the binary form keeps
+    // whatever bits a NaN had.
+    const fs::path textFile = scratch.path() / "saved.ma";
+    const fs::path binaryFile = scratch.path() / "saved.mb";
+    const std::string text = saveAndRead(textFile, host::SceneFileForm::Ascii);
+    if (text.empty() || !host::openScene(textFile.string())) {
+        return "the scene saved as text does not open";
     }
-    if (!host::openScene(otherFile.string())) {
-        return "the scene saved in the other form does not open";
+    if (saveAndRead(binaryFile, host::SceneFileForm::Binary).empty() ||
+        !host::openScene(binaryFile.string())) {
+        return "the scene saved as text and opened, saved in the binary form, does not open";
     }
-    if (saveAndRead(file, form) != saved) {
-        return "the scene saved in the other form and opened gives other bytes";
+    if (saveAndRead(textFile, host::SceneFileForm::Ascii) != text) {
+        return "the scene saved as text gives other text after going through the binary form";
     }
     return std::string();
 }
