@@ -2,8 +2,8 @@
 // replays the corpus and the regressions. The first byte picks the form:
 //   even: the binary form (version word + data segment), read and decoded into a fresh manager;
 //   odd:  the ASCII form's text, split into arguments as the scene reader does, then read and decoded.
-// Whatever the bytes, reading must end in a loaded stack or a reported error, and what is then saved
-// must read back. runInput returns "" or what went wrong.
+// Whatever the bytes, reading must end in a loaded stack or a reported error, and what is then saved,
+// in either form, must read back. runInput returns "" or what went wrong.
 #pragma once
 
 #include "core/SkinLayerData.h"
@@ -56,23 +56,34 @@ inline std::string runInput(const std::uint8_t* data, std::size_t size) {
     SkinLayerManager manager;
     value.setValue(manager);
 
-    // What is saved now must read back into the same stack.
+    // What is saved now, in either form, must read back into the same stack.
     SkinLayerData saved;
     saved.setValue(manager);
-    std::ostringstream out;
-    if (!saved.writeBinary(out)) {
+    std::ostringstream binary;
+    if (!saved.writeBinary(binary)) {
         return "the loaded stack cannot be saved";
     }
-    const std::string written = out.str();
-    SkinLayerData reread;
+    const std::string written = binary.str();
+    SkinLayerData fromBinary;
     std::istringstream in(written);
-    if (!reread.readBinary(in, static_cast<unsigned int>(written.size()))) {
+    if (!fromBinary.readBinary(in, static_cast<unsigned int>(written.size()))) {
         return "the saved stack does not read back";
     }
-    SkinLayerManager reloaded;
-    reread.setValue(reloaded);
-    if (reloaded.getLayers().size() != manager.getLayers().size() && manager.unreadLayerData.empty()) {
-        return "the saved stack reads back with other layers";
+    std::ostringstream text;
+    if (!saved.writeASCII(text)) {
+        return "the loaded stack cannot be saved as text";
+    }
+    SkinLayerData fromText;
+    if (!readAsciiForm(fromText, text.str())) {
+        return "the stack saved as text does not read back";
+    }
+    for (SkinLayerData* reread : {&fromBinary, &fromText}) {
+        SkinLayerManager reloaded;
+        reread->setValue(reloaded);
+        if (reloaded.getLayers().size() != manager.getLayers().size() && manager.unreadLayerData.empty()) {
+            return reread == &fromText ? "the stack saved as text reads back with other layers"
+                                       : "the saved stack reads back with other layers";
+        }
     }
     return std::string();
 }
