@@ -107,7 +107,8 @@ inline std::string runInput(const std::uint8_t* data, std::size_t size) {
     addLayer(manager, "A1", a);
 
     rapidjson::Document document;
-    document.Parse(reinterpret_cast<const char*>(data) + 1, size - 1);
+    // Iteratively: deeply nested arrays must not overflow the stack before the reader sees them.
+    document.Parse<rapidjson::kParseIterativeFlag>(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (document.HasParseError()) {
         return std::string();
     }
