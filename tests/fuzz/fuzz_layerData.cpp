@@ -1,15 +1,14 @@
 // libFuzzer target: stored layer data in both scene file forms, decoded into a fresh layer stack.
+#include "fuzzTarget.h"
 #include "layerDataFuzzInput.h"
 
-#include <host/application/Application.h>
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzTarget::quietHost();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        host::Application::instance().setConsoleEcho(false);
-        return true;
-    }();
-    (void)quiet;
     host::Application::instance().clearLog();
-    layerDataFuzz::runInput(data, size);
+    fuzzTarget::stopIfBroken(layerDataFuzz::runInput(data, size));
     return 0;
 }

@@ -2,8 +2,8 @@
 // replays the corpus and the regressions. The first byte picks the form:
 //   even: the binary form (version word + data segment), read and decoded into a fresh manager;
 //   odd:  the ASCII form's text, split into arguments as the scene reader does, then read and decoded.
-// Whatever the bytes, reading must end in a loaded stack or a reported error, and what is then saved
-// must read back.
+// Whatever the bytes, reading must end in a loaded stack or a reported error, and what is then saved,
+// in either form, must read back. runInput returns "" or what went wrong.
 #pragma once
 
 #include "core/SkinLayerData.h"
@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,9 +38,9 @@ inline bool readAsciiForm(SkinLayerData& value, const std::string& text) {
     return static_cast<bool>(value.readASCII(arguments, index));
 }
 
-inline void runInput(const std::uint8_t* data, std::size_t size) {
+inline std::string runInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
-        return;
+        return std::string();
     }
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
     SkinLayerData value;
@@ -53,29 +52,41 @@ inline void runInput(const std::uint8_t* data, std::size_t size) {
         read = readAsciiForm(value, body);
     }
     if (!read) {
-        return;
+        return std::string();
     }
     SkinLayerManager manager;
     value.setValue(manager);
 
-    // What is saved now must read back into the same stack.
+    // What is saved now, in either form, must read back into the same stack.
     SkinLayerData saved;
     saved.setValue(manager);
-    std::ostringstream out;
-    if (!saved.writeBinary(out)) {
-        std::abort();
+    std::ostringstream binary;
+    if (!saved.writeBinary(binary)) {
+        return "the loaded stack cannot be saved";
     }
-    const std::string written = out.str();
-    SkinLayerData reread;
+    const std::string written = binary.str();
+    SkinLayerData fromBinary;
     std::istringstream in(written);
-    if (!reread.readBinary(in, static_cast<unsigned int>(written.size()))) {
-        std::abort();
+    if (!fromBinary.readBinary(in, static_cast<unsigned int>(written.size()))) {
+        return "the saved stack does not read back";
     }
-    SkinLayerManager reloaded;
-    reread.setValue(reloaded);
-    if (reloaded.getLayers().size() != manager.getLayers().size() && manager.unreadLayerData.empty()) {
-        std::abort();
+    std::ostringstream text;
+    if (!saved.writeASCII(text)) {
+        return "the loaded stack cannot be saved as text";
     }
+    SkinLayerData fromText;
+    if (!readAsciiForm(fromText, text.str())) {
+        return "the stack saved as text does not read back";
+    }
+    for (SkinLayerData* reread : {&fromBinary, &fromText}) {
+        SkinLayerManager reloaded;
+        reread->setValue(reloaded);
+        if (reloaded.getLayers().size() != manager.getLayers().size() && manager.unreadLayerData.empty()) {
+            return reread == &fromText ? "the stack saved as text reads back with other layers"
+                                       : "the saved stack reads back with other layers";
+        }
+    }
+    return std::string();
 }
 
 } // namespace layerDataFuzz

@@ -3,6 +3,7 @@
 #include "core/SkinLayer.h"
 #include "core/SkinLayerManager.h"
 #include "core/flattener.h"
+#include "core/layerDataStream.h"
 #include "core/weightSanitizing.h"
 
 #include <algorithm>
@@ -97,6 +98,24 @@ bool validateWeightsObject(const rapidjson::Value& object, unsigned int vertexCo
         }
     }
     return true;
+}
+
+// How far below the top of its tree the layer is: the root's children are 1 deep.
+unsigned int depthOf(const SkinLayer& layer) {
+    unsigned int depth = 0;
+    for (const SkinLayer* parent = layer.getParent(); parent != nullptr; parent = parent->getParent()) {
+        depth++;
+    }
+    return depth;
+}
+
+// How many levels of layers the layer has below it: 0 without children.
+unsigned int levelsBelow(const SkinLayer& layer) {
+    unsigned int levels = 0;
+    for (const SkinLayer* child : layer.getChildren()) {
+        levels = std::max(levels, 1 + levelsBelow(*child));
+    }
+    return levels;
 }
 
 // Fills a fresh map from a validated object.
@@ -337,6 +356,12 @@ bool unserializeLayer(const rapidjson::Value& layerObject, SkinLayer& layer, std
     SkinLayer* parent = manager.getLayerByID(getDefault<int>(layerObject, "parentId", 0));
     if (parent == &layer || (parent != nullptr && parent->hasParent(&layer))) {
         setError(error, "\"parentId\" names the layer itself or one of its children");
+        return false;
+    }
+    // Stored layer data holds layers at most MaxLayerDepth deep: a deeper stack would not load again.
+    if (parent != nullptr && depthOf(*parent) + 1 + levelsBelow(layer) > LayerDataFormat::MaxLayerDepth) {
+        setError(error, "\"parentId\" would nest layers more than " +
+                            std::to_string(LayerDataFormat::MaxLayerDepth) + " deep");
         return false;
     }
     const auto influences = layerObject.FindMember("influences");

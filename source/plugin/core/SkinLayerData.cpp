@@ -224,15 +224,16 @@ MStatus SkinLayerData::readBinary(std::istream& in, unsigned int length) {
 MStatus SkinLayerData::readASCII(const MArgList& arguments, unsigned int& index) {
     return runEntryPoint(READING, [&] {
         MStatus status;
-        const int version = arguments.asInt(index, &status);
-        if (!status || version < 0) {
-            throw StatusException("error reading input file",
-                                  status ? MStatus(MStatus::kInvalidParameter) : status);
+        // Any version the binary form's 32-bit word holds: layers kept unread under a version this
+        // plug-in does not know are written back with it, and must read again from either form.
+        const DataVersion version = arguments.asUnsigned(index, &status);
+        if (!status) {
+            throw StatusException("error reading input file", status);
         }
         index++;
         SimpleBuffer<char> segment;
         decodeChunks(arguments, index, segment);
-        return acceptSegment(static_cast<DataVersion>(version), std::move(segment));
+        return acceptSegment(version, std::move(segment));
     });
 }
 

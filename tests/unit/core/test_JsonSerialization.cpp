@@ -367,6 +367,28 @@ TEST_F(LayerStackTest, AMemberOfTheWrongKindIsReportedAndChangesNothing) {
     }
 }
 
+TEST_F(LayerStackTest, ParentIdNestsLayersNoDeeperThanStoredLayerDataHolds) {
+    // A1 is 2 deep; the chain under it reaches 256, the deepest that stored layer data holds.
+    std::vector<SkinLayer*> chain{a1};
+    while (chain.size() < 255) {
+        chain.push_back(addLayer("deeper", chain.back()));
+    }
+    const auto readParent = [&](const SkinLayer& parent, std::string& error) {
+        rapidjson::Document document;
+        document.Parse(("{\"parentId\": " + std::to_string(parent.getId()) + "}").c_str());
+        return JsonSerialization::unserializeLayer(document, *b, &error);
+    };
+    std::string error;
+    EXPECT_FALSE(readParent(*chain.back(), error));
+    EXPECT_EQ(error, "\"parentId\" would nest layers more than 256 deep");
+    EXPECT_EQ(b->getParent(), manager.getRootLayer());
+    // With a child of its own, B fits one level higher up only.
+    addLayer("child of B", b);
+    EXPECT_FALSE(readParent(*chain[chain.size() - 2], error));
+    ASSERT_TRUE(readParent(*chain[chain.size() - 3], error)) << error;
+    EXPECT_EQ(b->getParent(), chain[chain.size() - 3]);
+}
+
 TEST_F(LayerStackTest, ALayerWithWeightsReadsBackWhatWasWritten) {
     a2->setOpacity(0.3f);
     a2->setEnabled(false);

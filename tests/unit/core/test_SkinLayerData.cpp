@@ -226,6 +226,7 @@ TEST_F(SkinLayerDataTest, UnreadableLayersAreKeptAndWrittenBackUntilLayersAreAdd
         const char* error;
     } cases[] = {
         {"newer version", versionWord(15) + compress(stream), "newer Velmora plugin version required"},
+        {"version above the largest int", versionWord(0xFFFFF90Eu) + compress(stream), "newer Velmora"},
         {"too old", versionWord(9) + stream, "format too old"},
         {"unreadable Snappy header", versionWord(14) + std::string("\xff\xff\xff\xff\xff\xff", 6),
          "failed to uncompress skin data (1)"},

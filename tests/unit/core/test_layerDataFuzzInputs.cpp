@@ -1,6 +1,6 @@
-// Replays the layer data fuzzer's seed corpus and every input it once failed on (tests/fuzz). With
-// VELMORA_WRITE_FUZZ_SEEDS set, the seeds (small valid values of every readable version, in both forms)
-// are first written into tests/fuzz/corpus.
+// The layer data fuzzer's seeds: small valid values of every readable version, in both forms, load
+// their layers. With VELMORA_WRITE_FUZZ_SEEDS set they are written into tests/fuzz/corpus/layerData.
+// (test_fuzzInputs.cpp replays the corpus and the regressions of every fuzz target.)
 #include "core/SkinLayerData.h"
 #include "core/layerDataStream.h"
 
@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -66,45 +65,23 @@ std::string asciiSeed(const std::string& binary) {
     return "\x01" + text.str();
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class LayerDataFuzzInputs : public LayerDataTest {};
 
 TEST_F(LayerDataFuzzInputs, SeedsLoadTheirLayers) {
     for (DataVersion version = 10; version <= 14; version++) {
         for (const std::string& seed : {binarySeed(version), asciiSeed(binarySeed(version))}) {
-            layerDataFuzz::runInput(reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size());
+            EXPECT_EQ(
+                layerDataFuzz::runInput(reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size()), "");
             EXPECT_TRUE(errors().empty()) << "version " << version << ": " << errors().at(0);
             if (std::getenv("VELMORA_WRITE_FUZZ_SEEDS") != nullptr) {
                 const char* form = seed[0] == 0 ? "binary" : "ascii";
-                std::ofstream(FUZZ_DIR / "corpus" / ("v" + std::to_string(version) + "-" + form),
+                std::ofstream(FUZZ_DIR / "corpus" / "layerData" /
+                                  ("v" + std::to_string(version) + "-" + form),
                               std::ios::binary)
                     << seed;
             }
         }
     }
-}
-
-TEST_F(LayerDataFuzzInputs, CorpusAndRegressionsNeverCrash) {
-    size_t count = 0;
-    for (const char* directory : {"corpus", "regressions"}) {
-        if (!fs::is_directory(FUZZ_DIR / directory)) {
-            continue;
-        }
-        for (const fs::directory_entry& entry : fs::directory_iterator(FUZZ_DIR / directory)) {
-            if (!entry.is_regular_file() || entry.path().filename() == "README") {
-                continue;
-            }
-            SCOPED_TRACE(entry.path().string());
-            const std::string input = readFile(entry.path());
-            layerDataFuzz::runInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-            count++;
-        }
-    }
-    EXPECT_GT(count, 0u);
 }
 
 } // namespace

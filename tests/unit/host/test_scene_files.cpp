@@ -681,6 +681,8 @@ TEST_F(SceneFilesTest, DamagedFilesFailWithWhereAndWhatAndLeaveTheSceneAsItWas) 
         {skin + "\tsetAttr \".wl[0].w[2:1]\" 0.5 0.5;\n", "bad index"},
         {skin + "\tsetAttr \".wl[0].w[0]\" 1e999;\n", "expected a number, got '1e999'"},
         {skin + "\tsetAttr \".wl[0].w[0]\" -0.5;\n", "bad skin weight -0.5"},
+        {skin + "\tsetAttr -s 4000000000 \".wl\";\n", "array size 4000000000 is too large"},
+        {skin + "\tsetAttr \".wl[4000000000].w[0]\" 1;\n", "vertex 4000000000 is out of range"},
         {mesh + "\tsetAttr \".o\" -type \"mesh\" 1000 0 0 0 1 3 0 0 0 0 0 \"map1\";\n",
          lineAfter(2) + ": setAttr .o: vertex count 1000 is more than the values given"},
         {mesh + "\tsetAttr \".o\" -type \"mesh\" 3 0 0 0 1 0 0 1 0 0 1 3 0 1 2.5 0 0 \"map1\";\n",

@@ -166,6 +166,20 @@ TEST(ScriptParser, ErrorsNameLineAndColumn) {
     }
 }
 
+TEST(ScriptParser, ListsAndBacktickCommandsNestUpToTheLimit) {
+    // 128 lists, each holding a backtick command that holds the next: 256 levels parse, one more fails.
+    std::string open;
+    std::string close;
+    for (int level = 0; level < 128; ++level) {
+        open += "{`echo ";
+        close += "`}";
+    }
+    EXPECT_EQ(parsed("echo " + open + "1" + close).size(), 1u);
+    EXPECT_EQ(parsed("echo " + open + "{1}" + close),
+              std::vector<std::string>{"error 1:" + std::to_string(6 + open.size()) +
+                                       " lists and backtick commands are nested too deeply"});
+}
+
 TEST(ScriptParser, QuoteWritesStringsThatReadBack) {
     const std::string original = "a \"quoted\" \\ line\nnext\ttab";
     std::vector<Statement> statements;

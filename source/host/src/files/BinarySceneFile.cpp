@@ -408,6 +408,9 @@ public:
         if (!kLittleEndianHost || count > remaining() / sizeof(Value)) {
             return false;
         }
+        if (count == 0) {
+            return true; // the storage of an empty array may be null, which memcpy must not be given
+        }
         std::memcpy(values, data_.data() + position_, count * sizeof(Value));
         position_ += count * sizeof(Value);
         return true;

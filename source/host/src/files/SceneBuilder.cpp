@@ -411,7 +411,7 @@ bool SceneBuilder::setArraySize(const PlugPath& path, unsigned int size, std::st
         return true;
     }
     if (size > sizeLimit_) {
-        error = "array size " + std::to_string(size) + " is larger than the file";
+        error = "array size " + std::to_string(size) + " is too large";
         return false;
     }
     table->resize(size);

@@ -192,7 +192,10 @@ MStatus openScene(const std::string& path) {
     if (!file.open(path)) {
         return failWith("Cannot open " + path + ": the file cannot be read");
     }
-    const std::string_view contents = file.view();
+    return openSceneBytes(path, file.view());
+}
+
+MStatus openSceneBytes(const std::string& path, std::string_view contents) {
     std::unique_ptr<Scene> previous = replaceCurrentScene(std::make_unique<Scene>());
     std::string error;
     bool loaded = false;

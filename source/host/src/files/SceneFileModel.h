@@ -6,6 +6,8 @@
 #include <host/graph/Scene.h>
 #include <host/skinning/SkinWeightTable.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>
@@ -84,13 +86,20 @@ private:
     const Attribute* cachedAttribute_ = nullptr;
 };
 
+// The most vertices a skin cluster read from a file may have room for, whatever the file's size: a skin
+// cluster keeps its vertex count when the file holds neither its weights nor its mesh (pruned to nothing,
+// its mesh deleted), so a file of a few hundred bytes can hold one of many thousand vertices; but no
+// skinned mesh comes near this.
+constexpr std::size_t kMaxSkinVertices = std::size_t(1) << 24;
+
 // Rebuilds a scene from what a reader decodes; every function fails with a message (no location: the
 // reader adds it).
 class SceneBuilder {
 public:
-    // `sizeLimit` bounds the sizes and indices the file may ask for (the file's byte count: no real
-    // scene needs more vertices than its file has bytes).
-    SceneBuilder(Scene& scene, std::size_t sizeLimit) : scene_(scene), sizeLimit_(sizeLimit) {}
+    // Vertex counts and indices the file asks for are bounded by the larger of `fileBytes` and
+    // kMaxSkinVertices, so that a damaged number cannot make a load allocate without bound.
+    SceneBuilder(Scene& scene, std::size_t fileBytes)
+        : scene_(scene), sizeLimit_(std::max(fileBytes, kMaxSkinVertices)) {}
 
     bool require(const std::string& plugin, const std::string& version, std::string& error);
     bool createNode(const std::string& typeName, const std::string& name, const std::string& parent,

@@ -40,6 +40,10 @@ std::string describe(char c) {
     return std::string("'") + c + "'";
 }
 
+// Lists and backtick commands parse recursively: a text that nests them deeper than any script needs
+// is refused before it could overflow the stack.
+constexpr int kMaxNesting = 256;
+
 class Parser {
 public:
     // Parses from `offset`, which lies on line `line` of the text.
@@ -353,6 +357,10 @@ private:
 
     bool parseBacktick(Argument& argument) {
         const std::size_t start = pos_;
+        const Nesting nesting(depth_);
+        if (depth_ > kMaxNesting) {
+            return fail(start, "lists and backtick commands are nested too deeply");
+        }
         ++pos_; // opening backtick
         argument.kind = Argument::Kind::Command;
         skipBlanks(true);
@@ -384,6 +392,10 @@ private:
 
     bool parseArray(Argument& argument) {
         const std::size_t start = pos_;
+        const Nesting nesting(depth_);
+        if (depth_ > kMaxNesting) {
+            return fail(start, "lists and backtick commands are nested too deeply");
+        }
         ++pos_; // '{'
         argument.kind = Argument::Kind::Array;
         bool expectItem = true;
@@ -425,8 +437,21 @@ private:
         return true;
     }
 
+    // Counts the lists and backtick commands open around the one being parsed.
+    class Nesting {
+    public:
+        explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+        ~Nesting() { --depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        int& depth_;
+    };
+
     std::string_view text_;
     std::size_t pos_ = 0;
+    int depth_ = 0;
     int firstLine_ = 1;
     // Offsets of the starts of line firstLine_ and of the lines after it up to scannedTo_.
     std::vector<std::size_t> lineStarts_;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -33,6 +34,9 @@ HOSTAPI_EXPORT MStatus saveScene(const std::string& path);
 // Replaces the application's scene by the file's (the form is recognised by the file's first bytes).
 // On success the selection is cleared and the undo queue flushed; on failure nothing changed.
 HOSTAPI_EXPORT MStatus openScene(const std::string& path);
+// Opens a file's bytes that are already in memory, as openScene does: `path` names the file in errors,
+// and its extension picks the form when the bytes do not show it.
+HOSTAPI_EXPORT MStatus openSceneBytes(const std::string& path, std::string_view contents);
 // Replaces the application's scene by an empty one, clearing the selection and flushing the undo queue.
 HOSTAPI_EXPORT MStatus newScene();
 
