@@ -14,6 +14,11 @@
 #include <maya/MThreadPool.h>
 
 #define VELMORA_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+#if defined(__clang__)
+// The host finds the entry points by their unmangled names and calls them as the C++ functions they are, so
+// their MStatus result, which C could not return, is what the host API asks for.
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 
 namespace {
 

@@ -78,6 +78,9 @@ template <unsigned int CHUNKS> void limitByRank(float* weights, unsigned int num
 }
 
 bool tryLimitByRank(float* weights, unsigned int numWeights, unsigned int limit) {
+    if (numWeights > RANK_MAX_WEIGHTS) {
+        return false;
+    }
     switch ((numWeights + 3) / 4) {
     case 1:
         limitByRank<1>(weights, numWeights, limit);

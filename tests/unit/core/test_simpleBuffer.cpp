@@ -53,7 +53,7 @@ TEST(SimpleBuffer, OverflowingElementCountThrowsAndKeepsTheBuffer) {
     const size_t tooMany = std::numeric_limits<size_t>::max() / sizeof(float) + 1;
 
     EXPECT_THROW(buffer.resize(tooMany), std::bad_array_new_length);
-    EXPECT_THROW(SimpleBuffer<double>(std::numeric_limits<size_t>::max()), std::bad_array_new_length);
+    EXPECT_THROW(SimpleBuffer<double>{std::numeric_limits<size_t>::max()}, std::bad_array_new_length);
 
     ASSERT_EQ(buffer.size, 2u);
     EXPECT_EQ(*buffer.get(1), 1.0f);

@@ -138,6 +138,7 @@ protected:
             EXPECT_FALSE(CommandRegistry::instance().contains(command)) << command;
         }
         EXPECT_EQ(NodeRegistry::instance().find("testPluginNode"), nullptr);
+        EXPECT_EQ(NodeRegistry::instance().find(kNodeId), nullptr);
         EXPECT_EQ(NodeRegistry::instance().find("testPluginShape"), nullptr);
         EXPECT_EQ(NodeRegistry::instance().findDataType("testPluginData"), nullptr);
         EXPECT_EQ(host::DrawRegistry::instance().findGeometryOverride("drawdb/geometry/testPluginShape"),
@@ -172,6 +173,10 @@ TEST_F(PluginTest, LoadedPluginRegistersEachKindAndUnloadingRemovesItAll) {
                             "data testPluginData", "node testPluginNode", "shape testPluginShape",
                             "geometry override drawdb/geometry/testPluginShape (testPlugin)"));
     EXPECT_EQ(plugins.ownerOfNodeType("testPluginNode"), "testPlugin");
+    // Binary scene files name node types by id.
+    const auto nodeTypeById = NodeRegistry::instance().find(kNodeId);
+    ASSERT_NE(nodeTypeById, nullptr);
+    EXPECT_EQ(nodeTypeById->name, "testPluginNode");
     EXPECT_EQ(plugins.ownerOfNodeType("testPluginShape"), "testPlugin");
     EXPECT_EQ(plugins.ownerOfDataType("testPluginData"), "testPlugin");
     EXPECT_EQ(plugins.ownerOfNodeType("transform"), "");
