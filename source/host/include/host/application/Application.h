@@ -4,6 +4,8 @@
 // for a new session. Code inside the host uses the floors' own entry points, not this class.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/script/ScriptBridge.h>
 #include <host/values/MessageLog.h>
 
@@ -27,7 +29,7 @@ struct OutputListener {
     std::function<void(const CallbackEvent&)> onCallback;
 };
 
-class HOSTAPI_EXPORT Application {
+class HOST_EXPORT Application {
 public:
     static Application& instance();
 

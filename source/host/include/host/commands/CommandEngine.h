@@ -1,6 +1,8 @@
 // The engine that runs host command language text statement by statement.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/values/CommandResult.h>
 #include <host/values/MessageLog.h>
 #include <maya/MPxCommand.h>
@@ -36,7 +38,7 @@ struct StatementOutcome {
 
 using StatementObserver = std::function<void(const StatementOutcome&)>;
 
-class HOSTAPI_EXPORT CommandEngine {
+class HOST_EXPORT CommandEngine {
 public:
     static CommandEngine& instance();
 

@@ -1,6 +1,8 @@
 // The registry of command names: built-in commands and those plug-ins register.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MPxCommand.h>
 #include <maya/MPxNode.h>
 #include <maya/MStatus.h>
@@ -13,7 +15,7 @@
 
 namespace host {
 
-class HOSTAPI_EXPORT CommandRegistry {
+class HOST_EXPORT CommandRegistry {
 public:
     struct Entry {
         std::string name;
@@ -51,7 +53,7 @@ private:
 // Registers a built-in command class while the host library loads. The class has a public default
 // constructor and a static `MSyntax newSyntax()` (or use HOST_BUILTIN_COMMAND_WITHOUT_SYNTAX for a
 // command that reads its MArgList itself).
-struct HOSTAPI_EXPORT BuiltinCommandRegistration {
+struct HOST_EXPORT BuiltinCommandRegistration {
     BuiltinCommandRegistration(const char* name, MCreatorFunction creator,
                                MCreateSyntaxFunction syntaxCreator);
 };

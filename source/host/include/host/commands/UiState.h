@@ -4,6 +4,8 @@
 // asked the interface to do.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MTypes.h>
 
 #include <map>
@@ -21,7 +23,7 @@ struct InViewMessage {
     bool fade = false;
 };
 
-class HOSTAPI_EXPORT UiState {
+class HOST_EXPORT UiState {
 public:
     static UiState& instance();
 

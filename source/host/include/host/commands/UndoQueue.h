@@ -1,6 +1,8 @@
 // The host's one undo queue.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MPxCommand.h>
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
@@ -16,7 +18,7 @@ namespace host {
 // open. undo() undoes the last step (its commands in reverse order) and moves it to the redo list;
 // redo() redoes the step undone last. Pushing a new step clears the redo list. A command object lives
 // as long as its step.
-class HOSTAPI_EXPORT UndoQueue {
+class HOST_EXPORT UndoQueue {
 public:
     static UndoQueue& instance();
 

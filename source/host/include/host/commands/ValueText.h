@@ -16,6 +16,8 @@
 // precision), so a value survives any number of write/read cycles unchanged.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/graph/Attribute.h>
 #include <host/values/NumberText.h>
 #include <maya/MArgList.h>
@@ -29,38 +31,38 @@ namespace host {
 // ---- writing ----
 // One number of a plug of `attribute` as files write it (yes / no for booleans, float precision for
 // float attributes), appended to `out`.
-HOSTAPI_EXPORT void appendNumberValue(std::string& out, const Attribute& attribute, double value);
+HOST_EXPORT void appendNumberValue(std::string& out, const Attribute& attribute, double value);
 // What formatSetAttrValue gives, appended to `out`; a mesh is written straight into it.
-HOSTAPI_EXPORT bool appendSetAttrValue(std::string& out, const Attribute& attribute, const Value& value,
+HOST_EXPORT bool appendSetAttrValue(std::string& out, const Attribute& attribute, const Value& value,
                                        std::string& error);
 // The text after the plug name in `setAttr` for `value` of a plug of `attribute`. For a numeric tuple
 // (translate, ...) the value is numeric data (an MObject of NumericDataObject), as Scene::setValue takes
 // it. Fails, with a reason, for values that have no text form (data types this host does not model).
-HOSTAPI_EXPORT bool formatSetAttrValue(const Attribute& attribute, const Value& value, std::string& text,
+HOST_EXPORT bool formatSetAttrValue(const Attribute& attribute, const Value& value, std::string& text,
                                        std::string& error);
 // The plain text form `getAttr` prints, split into its items: one number, 16 matrix entries, the tuple's
 // numbers, the string as it is, booleans as true / false. Mesh and plug-in data give their setAttr
 // tokens after the type name.
-HOSTAPI_EXPORT bool plainValueTokens(const Attribute& attribute, const Value& value,
+HOST_EXPORT bool plainValueTokens(const Attribute& attribute, const Value& value,
                                      std::vector<std::string>& items, std::string& error);
 // The name after -type that a value of this attribute needs ("" for a single number).
-HOSTAPI_EXPORT std::string valueTypeName(const Attribute& attribute, const Value& value);
+HOST_EXPORT std::string valueTypeName(const Attribute& attribute, const Value& value);
 
 // ---- reading ----
 // Parses one value of a plug of `attribute` from arguments[position...]; `typeName` is the argument of
 // -type ("" when none was given). On success `position` is moved past the arguments used (plug-in data
 // takes every remaining argument). A wrong type name, too few arguments, an argument of the wrong kind or
 // data the type's reader refuses fail with a reason.
-HOSTAPI_EXPORT bool parseValueAt(const Attribute& attribute, const std::string& typeName,
+HOST_EXPORT bool parseValueAt(const Attribute& attribute, const std::string& typeName,
                                  const MArgList& arguments, unsigned int& position, Value& value,
                                  std::string& error);
 // Parses a whole value from arguments[first...]: every argument must be used.
-HOSTAPI_EXPORT bool parseSetAttrValue(const Attribute& attribute, const std::string& typeName,
+HOST_EXPORT bool parseSetAttrValue(const Attribute& attribute, const std::string& typeName,
                                       const MArgList& arguments, unsigned int first, Value& value,
                                       std::string& error);
 
 // Whether two values of an attribute are the same (numbers exactly, matrices entry by entry, strings,
 // mesh data by content, data objects by identity otherwise).
-HOSTAPI_EXPORT bool sameValue(const Value& a, const Value& b);
+HOST_EXPORT bool sameValue(const Value& a, const Value& b);
 
 } // namespace host

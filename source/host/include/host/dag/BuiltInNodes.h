@@ -1,6 +1,8 @@
 // Attributes of the host's own base node types that other host code addresses directly.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/graph/Attribute.h>
 #include <maya/MTypes.h>
 
@@ -19,7 +21,7 @@ struct DagAttributes {
     const Attribute* parentInverseMatrix = nullptr;
 };
 
-HOSTAPI_EXPORT const DagAttributes& dagAttributes();
+HOST_EXPORT const DagAttributes& dagAttributes();
 
 // Built-in type ids: four characters packed into 32 bits.
 constexpr unsigned int fourCharacterId(const char (&text)[5]) {

@@ -8,6 +8,8 @@
 // back untouched and the error names the file and the line or byte offset.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
 
@@ -20,28 +22,28 @@ namespace host {
 enum class SceneFileForm { Ascii, Binary };
 
 // The host's file type names: "mayaAscii" and "mayaBinary".
-HOSTAPI_EXPORT const char* sceneFileTypeName(SceneFileForm form);
+HOST_EXPORT const char* sceneFileTypeName(SceneFileForm form);
 // Parses a file type name; false for an unknown one.
-HOSTAPI_EXPORT bool sceneFileFormFromTypeName(const std::string& typeName, SceneFileForm& form);
+HOST_EXPORT bool sceneFileFormFromTypeName(const std::string& typeName, SceneFileForm& form);
 // By the extension: ".mb" is binary, anything else ASCII.
-HOSTAPI_EXPORT SceneFileForm sceneFileFormOf(const std::string& path);
+HOST_EXPORT SceneFileForm sceneFileFormOf(const std::string& path);
 
 // Writes the application's scene. Does not change the scene's name or modified state (the file command
 // does that).
-HOSTAPI_EXPORT MStatus saveScene(const std::string& path, SceneFileForm form);
-HOSTAPI_EXPORT MStatus saveScene(const std::string& path);
+HOST_EXPORT MStatus saveScene(const std::string& path, SceneFileForm form);
+HOST_EXPORT MStatus saveScene(const std::string& path);
 
 // Replaces the application's scene by the file's (the form is recognised by the file's first bytes).
 // On success the selection is cleared and the undo queue flushed; on failure nothing changed.
-HOSTAPI_EXPORT MStatus openScene(const std::string& path);
+HOST_EXPORT MStatus openScene(const std::string& path);
 // Opens a file's bytes that are already in memory, as openScene does: `path` names the file in errors,
 // and its extension picks the form when the bytes do not show it.
-HOSTAPI_EXPORT MStatus openSceneBytes(const std::string& path, std::string_view contents);
+HOST_EXPORT MStatus openSceneBytes(const std::string& path, std::string_view contents);
 // Replaces the application's scene by an empty one, clearing the selection and flushing the undo queue.
-HOSTAPI_EXPORT MStatus newScene();
+HOST_EXPORT MStatus newScene();
 
 // ---- the scene's name and modified state, as the file command keeps them ----
-class HOSTAPI_EXPORT SceneFileState {
+class HOST_EXPORT SceneFileState {
 public:
     static SceneFileState& instance();
 

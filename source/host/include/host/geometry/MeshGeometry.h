@@ -4,6 +4,8 @@
 // geometry (an iterator, a raw point pointer, another plug) keeps seeing consistent data.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/graph/Object.h>
 
 #include <maya/MTypes.h>
@@ -75,7 +77,7 @@ struct ClosestTriangleHit {
     double distanceSquared = 0.0;
 };
 
-class HOSTAPI_EXPORT MeshGeometry {
+class HOST_EXPORT MeshGeometry {
     struct PrivateTag {};
 
 public:
@@ -191,7 +193,7 @@ private:
 };
 
 // Mesh data value (what a mesh's inMesh/outMesh plugs carry, and what MFnMeshData creates).
-class HOSTAPI_EXPORT MeshDataObject : public Object {
+class HOST_EXPORT MeshDataObject : public Object {
 public:
     MeshDataObject();
     explicit MeshDataObject(std::shared_ptr<const MeshGeometry> geometry);

@@ -2,6 +2,8 @@
 // elements of a mesh, or over the elements of a component, in increasing order.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MDagPath.h>
 #include <maya/MFn.h>
 #include <maya/MMatrix.h>
@@ -17,7 +19,7 @@ namespace host {
 
 class MeshGeometry;
 
-struct HOSTAPI_EXPORT ElementWalk {
+struct HOST_EXPORT ElementWalk {
     std::vector<int> elements; // a component's elements; unused for a whole-mesh walk
     bool wholeMesh = true;
     int count = 0;    // elements in the walk
@@ -40,7 +42,7 @@ struct HOSTAPI_EXPORT ElementWalk {
 };
 
 // Where an iterator's world space is: the inclusive matrix of the DAG path it was made with.
-struct HOSTAPI_EXPORT MeshPlacement {
+struct HOST_EXPORT MeshPlacement {
     MDagPath path;
     bool hasPath = false;
     bool isData = false; // a mesh data value has no placement: its world space is object space
@@ -67,13 +69,13 @@ enum class MeshElement { Vertex, Edge, Face };
 // Takes the geometry of `mesh` and sets `walk` over all its elements of the given kind, or over
 // `component` when it is not null (it must be the matching kMeshVertComponent, kMeshEdgeComponent
 // or kMeshPolygonComponent, with elements inside the mesh).
-HOSTAPI_EXPORT MStatus startWalk(const MObject& mesh, const MObject& component, MeshElement kind,
+HOST_EXPORT MStatus startWalk(const MObject& mesh, const MObject& component, MeshElement kind,
                                  const char* caller, std::shared_ptr<const MeshGeometry>& geometry,
                                  ElementWalk& walk);
 
 // What every mesh iterator keeps: the mesh and component it walks, the geometry as it was at the last
 // reset, the walk and the placement for world space. `caller` names the iterator in messages.
-class HOSTAPI_EXPORT MeshCursor {
+class HOST_EXPORT MeshCursor {
 public:
     MeshCursor(MeshElement kind, const char* caller) : kind_(kind), caller_(caller) {}
 

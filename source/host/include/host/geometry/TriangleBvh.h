@@ -3,6 +3,8 @@
 // nothing, and may run on any number of threads at once.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/geometry/MeshGeometry.h>
 
 #include <maya/MTypes.h>
@@ -12,7 +14,7 @@
 
 namespace host {
 
-class HOSTAPI_EXPORT TriangleBvh {
+class HOST_EXPORT TriangleBvh {
 public:
     // positions: x, y, z per vertex; cornerVertices: three vertex indices per triangle. Triangle ids
     // in results are positions in cornerVertices.
@@ -64,7 +66,7 @@ private:
 };
 
 // Closest point of triangle (a, b, c) to p, with the barycentric weights of a, b and c.
-HOSTAPI_EXPORT void closestPointOnTriangle(const double p[3], const float a[3], const float b[3],
+HOST_EXPORT void closestPointOnTriangle(const double p[3], const float a[3], const float b[3],
                                            const float c[3], double out[3], double barycentric[3]);
 
 } // namespace host

@@ -3,6 +3,8 @@
 // compounds, its children); the values themselves live in each node.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/graph/Object.h>
 #include <maya/MFnData.h>
 #include <maya/MFnNumericData.h>
@@ -40,7 +42,7 @@ enum class AttributeKind { Numeric, Typed, Message, Compound, Matrix, Enum };
 // MFnAttribute::DisconnectBehavior, kept here so that the host side needs no function set.
 enum class DisconnectBehavior { Delete = 0, Reset = 1, Nothing = 2 };
 
-class HOSTAPI_EXPORT Attribute : public Object {
+class HOST_EXPORT Attribute : public Object {
 public:
     Attribute(AttributeKind kind, std::string longName, std::string shortName)
         : kind(kind), longName(std::move(longName)), shortName(std::move(shortName)) {}
@@ -106,18 +108,18 @@ public:
 };
 
 // The attribute behind an attribute MObject, or null.
-HOSTAPI_EXPORT std::shared_ptr<Attribute> attributeOf(const MObject& object);
+HOST_EXPORT std::shared_ptr<Attribute> attributeOf(const MObject& object);
 
 // Converts `value` to what an attribute of this kind stores (numbers to the attribute's numeric type,
 // clamped to its limits; data objects of the matching type to their contents). Returns false, with a
 // reason, when the value does not fit.
-HOSTAPI_EXPORT bool convertForAttribute(const Attribute& attribute, const Value& value, Value& converted,
+HOST_EXPORT bool convertForAttribute(const Attribute& attribute, const Value& value, Value& converted,
                                         std::string& reason);
 
 // Whether a plug of attribute `source` may feed a plug of attribute `destination`.
-HOSTAPI_EXPORT bool areConnectionCompatible(const Attribute& source, const Attribute& destination);
+HOST_EXPORT bool areConnectionCompatible(const Attribute& source, const Attribute& destination);
 
 // "double", "matrix", "mesh", ...: how the value of an attribute is described in messages.
-HOSTAPI_EXPORT std::string describeValueType(const Attribute& attribute);
+HOST_EXPORT std::string describeValueType(const Attribute& attribute);
 
 } // namespace host

@@ -3,6 +3,8 @@
 // may carry one weight per element (a soft selection's falloff).
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/graph/Object.h>
 
 #include <maya/MTypes.h>
@@ -16,7 +18,7 @@ struct ComponentWeight {
     float seam = 0.0f;
 };
 
-class HOSTAPI_EXPORT ComponentObject : public Object {
+class HOST_EXPORT ComponentObject : public Object {
 public:
     explicit ComponentObject(MFn::Type type) : type(type) {}
     MFn::Type apiType() const override { return type; }

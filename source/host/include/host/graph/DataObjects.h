@@ -2,6 +2,8 @@
 // matrices and plug-in data.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/graph/Object.h>
 #include <maya/MFnNumericData.h>
 #include <maya/MMatrix.h>
@@ -13,7 +15,7 @@
 
 namespace host {
 
-class HOSTAPI_EXPORT NumericDataObject : public Object {
+class HOST_EXPORT NumericDataObject : public Object {
 public:
     explicit NumericDataObject(MFnNumericData::Type numericType) : numericType(numericType) {}
     MFn::Type apiType() const override { return MFn::kNumericData; }
@@ -22,7 +24,7 @@ public:
     std::array<double, 4> values{};
 };
 
-class HOSTAPI_EXPORT StringDataObject : public Object {
+class HOST_EXPORT StringDataObject : public Object {
 public:
     explicit StringDataObject(MString text) : text(std::move(text)) {}
     MFn::Type apiType() const override { return MFn::kStringData; }
@@ -30,7 +32,7 @@ public:
     MString text;
 };
 
-class HOSTAPI_EXPORT MatrixDataObject : public Object {
+class HOST_EXPORT MatrixDataObject : public Object {
 public:
     explicit MatrixDataObject(const MMatrix& matrix) : matrix(matrix) {}
     MFn::Type apiType() const override { return MFn::kMatrixData; }
@@ -39,7 +41,7 @@ public:
 };
 
 // Owns one value of a plug-in data type.
-class HOSTAPI_EXPORT PluginDataObject : public Object {
+class HOST_EXPORT PluginDataObject : public Object {
 public:
     explicit PluginDataObject(std::unique_ptr<MPxData> data) : data(std::move(data)) {}
     MFn::Type apiType() const override { return MFn::kPluginData; }

@@ -4,6 +4,8 @@
 // how a scene knows whether it was modified since it was saved.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MTypes.h>
 
 #include <cstddef>
@@ -14,7 +16,7 @@
 
 namespace host {
 
-class HOSTAPI_EXPORT Change {
+class HOST_EXPORT Change {
 public:
     virtual ~Change();
     virtual void undo() = 0;
@@ -24,7 +26,7 @@ public:
 // The changes the running statement applied, undid and redid, in order, whoever recorded them (a
 // journal, or nobody: a plain MPlug::setValue). When the statement fails, revert() plays the events
 // backwards so that the scene is exactly as it was before the statement.
-class HOSTAPI_EXPORT StatementLog {
+class HOST_EXPORT StatementLog {
 public:
     enum class Event { Applied, Undone, Redone };
 
@@ -33,7 +35,7 @@ public:
 
     // Makes a log the active one for its lifetime, unless one is active already: a nested statement
     // records into its outer statement's log.
-    class HOSTAPI_EXPORT Recording {
+    class HOST_EXPORT Recording {
     public:
         explicit Recording(StatementLog& log);
         ~Recording();
@@ -49,7 +51,7 @@ public:
 
     // Stops recording for its lifetime (loading a file into a fresh scene: its changes are not the
     // running statement's to revert, and a large file must not be copied into the log).
-    class HOSTAPI_EXPORT Pause {
+    class HOST_EXPORT Pause {
     public:
         Pause();
         ~Pause();
@@ -77,7 +79,7 @@ private:
     std::vector<Entry> events_;
 };
 
-class HOSTAPI_EXPORT Journal {
+class HOST_EXPORT Journal {
 public:
     void add(std::shared_ptr<Change> change) { changes_.push_back(std::move(change)); }
     bool empty() const { return changes_.empty(); }
@@ -95,10 +97,10 @@ private:
 
 // Records a change that was just applied: into the journal when there is one, and into the running
 // statement's log. Does nothing (and builds nothing) when neither wants it.
-HOSTAPI_EXPORT void recordChange(Journal* journal, std::function<void()> undo, std::function<void()> redo);
+HOST_EXPORT void recordChange(Journal* journal, std::function<void()> undo, std::function<void()> redo);
 // Whether recordChange would keep a change: callers skip gathering undo data otherwise.
-HOSTAPI_EXPORT bool changeWanted(const Journal* journal);
+HOST_EXPORT bool changeWanted(const Journal* journal);
 // Counts an edit of scene data that records no change (Scene::changeCount).
-HOSTAPI_EXPORT void noteSceneEdited();
+HOST_EXPORT void noteSceneEdited();
 
 } // namespace host

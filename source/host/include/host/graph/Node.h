@@ -4,6 +4,8 @@
 // dirty connected input pulls the source's value.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/graph/Attribute.h>
 #include <host/graph/NodeRegistry.h>
 #include <host/graph/Object.h>
@@ -24,7 +26,7 @@ namespace host {
 // The values of one attribute position: a leaf value, the children of a compound, or the existing
 // elements of an array (sparse, by logical index, ascending). `dirty` set on a position means it
 // and everything below it are out of date.
-struct HOSTAPI_EXPORT DataTree {
+struct HOST_EXPORT DataTree {
     DataTree() = default;
     DataTree(const DataTree& other);
     DataTree& operator=(const DataTree& other);
@@ -50,7 +52,7 @@ struct Connection {
 };
 
 // Host hooks that the implementation object of a built-in node type may provide besides MPxNode.
-class HOSTAPI_EXPORT NodeExtension {
+class HOST_EXPORT NodeExtension {
 public:
     virtual ~NodeExtension();
     // Mesh nodes answer MFnMesh through these (see Object::meshGeometry).
@@ -62,7 +64,7 @@ public:
     virtual bool internalArrayIndices(const MPlug& arrayPlug, std::vector<unsigned int>& indices);
 };
 
-class HOSTAPI_EXPORT Node : public Object {
+class HOST_EXPORT Node : public Object {
 public:
     Node(std::shared_ptr<const NodeType> type, std::unique_ptr<MPxNode> implementation);
     ~Node() override;
@@ -176,6 +178,6 @@ private:
 };
 
 // The node behind a node MObject, or null.
-HOSTAPI_EXPORT std::shared_ptr<Node> nodeOf(const MObject& object);
+HOST_EXPORT std::shared_ptr<Node> nodeOf(const MObject& object);
 
 } // namespace host

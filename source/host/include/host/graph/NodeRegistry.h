@@ -4,6 +4,8 @@
 // how to make the implementation object of a new node.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/graph/Attribute.h>
 #include <maya/MPxData.h>
 #include <maya/MPxNode.h>
@@ -25,7 +27,7 @@ enum class NodeKind { Dependency, Dag, Transform, Shape };
 
 using NodeCreator = std::function<std::unique_ptr<MPxNode>()>;
 
-class HOSTAPI_EXPORT NodeType {
+class HOST_EXPORT NodeType {
 public:
     std::string name;
     MTypeId id;
@@ -85,7 +87,7 @@ struct DataType {
     MPxData::Type kind = MPxData::kData;
 };
 
-class HOSTAPI_EXPORT NodeRegistry {
+class HOST_EXPORT NodeRegistry {
 public:
     static NodeRegistry& instance();
 

@@ -1,6 +1,8 @@
 // The host's side of an MObject: every node, attribute, data value and component derives from Object.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MFn.h>
 #include <maya/MStatus.h>
 #include <maya/MTypes.h>
@@ -14,10 +16,10 @@ class MeshGeometry;
 // Whether `type` is `base` or derives from it in the host's type tree (kJoint -> kTransform -> kDagNode
 // -> kDependencyNode -> kNamedObject -> kBase, kMeshVertComponent -> kSingleIndexedComponent ->
 // kComponent -> kBase, kMeshData -> kGeometryData -> kData -> kBase, ...).
-HOSTAPI_EXPORT bool isTypeOf(MFn::Type type, MFn::Type base);
-HOSTAPI_EXPORT const char* typeName(MFn::Type type);
+HOST_EXPORT bool isTypeOf(MFn::Type type, MFn::Type base);
+HOST_EXPORT const char* typeName(MFn::Type type);
 
-class HOSTAPI_EXPORT Object : public std::enable_shared_from_this<Object> {
+class HOST_EXPORT Object : public std::enable_shared_from_this<Object> {
 public:
     virtual ~Object();
     virtual MFn::Type apiType() const = 0;

@@ -2,6 +2,8 @@
 // contains the other, the same position below another plug, the plug's name).
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/graph/Attribute.h>
 #include <maya/MTypes.h>
 
@@ -13,7 +15,7 @@ namespace host {
 
 // The address of a plug within a node: the attribute and one logical index per array attribute on
 // its chain (top-level first); kNoIndex where no element is chosen.
-struct HOSTAPI_EXPORT PlugPath {
+struct HOST_EXPORT PlugPath {
     const Attribute* attribute = nullptr;
     std::vector<unsigned int> indices;
 
@@ -41,13 +43,13 @@ struct HOSTAPI_EXPORT PlugPath {
 };
 
 // Whether `inner` is `outer` or lies below it; unchosen indices of `outer` match every element.
-HOSTAPI_EXPORT bool pathContains(const PlugPath& outer, const PlugPath& inner);
+HOST_EXPORT bool pathContains(const PlugPath& outer, const PlugPath& inner);
 // Whether one of the two contains the other (unchosen indices on either side match every element).
-HOSTAPI_EXPORT bool pathsOverlap(const PlugPath& a, const PlugPath& b);
+HOST_EXPORT bool pathsOverlap(const PlugPath& a, const PlugPath& b);
 // Maps `path`, which lies below `from`, to the corresponding position below `to` (same structure).
-HOSTAPI_EXPORT PlugPath translatePath(const PlugPath& path, const PlugPath& from, const PlugPath& to);
+HOST_EXPORT PlugPath translatePath(const PlugPath& path, const PlugPath& from, const PlugPath& to);
 // "weightList[3].weights[1]", "translateX", "matrix[2]": with long or short names.
-HOSTAPI_EXPORT std::string pathName(const PlugPath& path, bool longNames = true,
+HOST_EXPORT std::string pathName(const PlugPath& path, bool longNames = true,
                                     bool fullAttributePath = false);
 
 } // namespace host

@@ -4,6 +4,8 @@
 // the very node objects.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/graph/Journal.h>
 #include <host/graph/Node.h>
 #include <maya/MStatus.h>
@@ -17,7 +19,7 @@
 
 namespace host {
 
-class HOSTAPI_EXPORT Scene {
+class HOST_EXPORT Scene {
 public:
     Scene();
     ~Scene();
@@ -82,9 +84,9 @@ private:
 };
 
 // The application's one scene (made on first use). Scene work happens on one thread.
-HOSTAPI_EXPORT Scene& currentScene();
+HOST_EXPORT Scene& currentScene();
 // Makes `scene` the current scene and hands back the one it replaces (scene files load into a fresh scene
 // and keep it only when the whole file was read).
-HOSTAPI_EXPORT std::unique_ptr<Scene> replaceCurrentScene(std::unique_ptr<Scene> scene);
+HOST_EXPORT std::unique_ptr<Scene> replaceCurrentScene(std::unique_ptr<Scene> scene);
 
 } // namespace host

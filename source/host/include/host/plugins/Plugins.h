@@ -3,6 +3,8 @@
 // behind, since the code of whatever is left would be unmapped with the module).
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MObject.h>
 #include <maya/MPxNode.h>
 #include <maya/MStatus.h>
@@ -41,7 +43,7 @@ struct PluginRegistration {
 };
 
 // A plug-in module that is loaded or being loaded.
-class HOSTAPI_EXPORT Plugin {
+class HOST_EXPORT Plugin {
 public:
     PluginInfo info;
     // initializePlugin is running: MFnPlugin may set the vendor and versions.
@@ -59,7 +61,7 @@ public:
     const PluginRegistration* findRegistration(PluginRegistration::Kind kind, const MTypeId& id) const;
 };
 
-class HOSTAPI_EXPORT PluginManager {
+class HOST_EXPORT PluginManager {
 public:
     static PluginManager& instance();
 

@@ -4,6 +4,8 @@
 // language through the command runner, and a registered result text answers string-result calls.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MTypes.h>
@@ -28,13 +30,13 @@ inline bool operator==(const CallbackEvent& a, const CallbackEvent& b) {
 }
 
 // "// Callback: name(arg1, arg2) //".
-HOSTAPI_EXPORT std::string consoleText(const CallbackEvent& event);
+HOST_EXPORT std::string consoleText(const CallbackEvent& event);
 
 // Runs text of the host command language; installed by the command engine.
 using CommandRunner = std::function<MStatus(const MString&)>;
 using CallbackListener = std::function<void(const CallbackEvent&)>;
 
-class HOSTAPI_EXPORT ScriptBridge {
+class HOST_EXPORT ScriptBridge {
 public:
     static ScriptBridge& instance();
 

@@ -9,6 +9,8 @@
 // std::bad_alloc) and reports the first error with its line and column.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MTypes.h>
 
 #include <memory>
@@ -64,16 +66,16 @@ struct ParseError {
 
 // Parses every statement of the text (empty statements and comments produce none). On an error the
 // statements are cleared and `error` says where and what.
-HOSTAPI_EXPORT bool parse(const std::string& text, std::vector<Statement>& statements, ParseError& error);
+HOST_EXPORT bool parse(const std::string& text, std::vector<Statement>& statements, ParseError& error);
 
 // Parses the one statement that starts at `offset` (where no blanks, comments or empty statements come
 // first), on line `line` of the text, for readers that take a large text a statement at a time. On
 // success `offset` is moved past the statement and its ';'; locations are those in the whole text.
-HOSTAPI_EXPORT bool parseStatementAt(std::string_view text, std::size_t& offset, int line,
+HOST_EXPORT bool parseStatementAt(std::string_view text, std::size_t& offset, int line,
                                      Statement& statement, ParseError& error);
 
 // The text of a string written as a quoted literal of the language, escapes included.
-HOSTAPI_EXPORT std::string quote(const std::string& text);
+HOST_EXPORT std::string quote(const std::string& text);
 
 } // namespace script
 } // namespace host

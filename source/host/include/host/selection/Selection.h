@@ -2,6 +2,8 @@
 // selection and symmetric modelling from which the rich selection is made.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MRichSelection.h>
 #include <maya/MSelectionList.h>
 #include <maya/MTypes.h>
@@ -28,22 +30,22 @@ struct SelectionState {
 };
 
 // The application's selection state (made on first use).
-HOSTAPI_EXPORT SelectionState& currentSelection();
+HOST_EXPORT SelectionState& currentSelection();
 // Forgets the selection state: the next use starts from a new one.
-HOSTAPI_EXPORT void resetSelection();
+HOST_EXPORT void resetSelection();
 
 // Replaces the active list and fires "SelectionChanged".
-HOSTAPI_EXPORT void setActiveSelection(const MSelectionList& list);
-HOSTAPI_EXPORT void setSoftSelect(bool enabled, double radius);
-HOSTAPI_EXPORT void setSymmetry(bool enabled, SymmetryAxis axis);
+HOST_EXPORT void setActiveSelection(const MSelectionList& list);
+HOST_EXPORT void setSoftSelect(bool enabled, double radius);
+HOST_EXPORT void setSymmetry(bool enabled, SymmetryAxis axis);
 
 // The smooth step falloff: 1 at distance 0, 0 at the radius and beyond.
-HOSTAPI_EXPORT float softSelectFalloff(double distance, double radius);
+HOST_EXPORT float softSelectFalloff(double distance, double radius);
 
 // Builds the rich selection of a list under the given settings: mesh vertex, edge and face items
 // become vertex components with falloff weights when soft selection is on, and the symmetry list
 // holds their mirrored counterparts when symmetry is on.
-HOSTAPI_EXPORT void buildRichSelection(const MSelectionList& list, const SoftSelectSettings& softSelect,
+HOST_EXPORT void buildRichSelection(const MSelectionList& list, const SoftSelectSettings& softSelect,
                                        const SymmetrySettings& symmetry, MRichSelection& rich);
 
 } // namespace host

@@ -9,6 +9,8 @@
 // to the lower logical index), and they are normalised to sum 1.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/skinning/SkinWeightTable.h>
 
 #include <maya/MPoint.h>
@@ -33,7 +35,7 @@ struct BindWeightSettings {
 // Fills `result` with one row per point of `points` (packed x, y, z, world space). Fails, leaving
 // `result` unchanged, without influences, for a repeated logical index, a non-finite position or
 // point, maxInfluences 0, or a dropoff rate that is not a positive finite number.
-HOSTAPI_EXPORT MStatus computeBindWeights(const float* points, unsigned int numVertices,
+HOST_EXPORT MStatus computeBindWeights(const float* points, unsigned int numVertices,
                                           const std::vector<BindInfluence>& influences,
                                           const BindWeightSettings& settings, SkinWeightTable& result);
 

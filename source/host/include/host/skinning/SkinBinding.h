@@ -5,6 +5,8 @@
 // and the default weights fall off with the distance to the joints' bones (host/BindWeights.h).
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MDagModifier.h>
 #include <maya/MDagPathArray.h>
 #include <maya/MObject.h>
@@ -26,10 +28,10 @@ struct SkinBindOptions {
 // Returns the skin cluster node. Fails, leaving the scene as it was, for a mesh argument that is
 // neither a mesh shape nor a transform above one, a shape that already has an input, no joints, a
 // joint that is not a joint node or is listed twice, or bad options.
-HOSTAPI_EXPORT MObject bindSkin(const MObject& meshTransformOrShape, const std::vector<MObject>& joints,
+HOST_EXPORT MObject bindSkin(const MObject& meshTransformOrShape, const std::vector<MObject>& joints,
                                 const SkinBindOptions& options, MDagModifier& modifier,
                                 MStatus* status = nullptr);
-HOSTAPI_EXPORT MObject bindSkin(const MDagPath& meshTransformOrShape, const MDagPathArray& joints,
+HOST_EXPORT MObject bindSkin(const MDagPath& meshTransformOrShape, const MDagPathArray& joints,
                                 const SkinBindOptions& options, MDagModifier& modifier,
                                 MStatus* status = nullptr);
 

@@ -4,6 +4,8 @@
 // weightList and weightList[v].weights are the vertices with weights and the influences of a row.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/graph/Attribute.h>
 #include <host/skinning/SkinWeightTable.h>
 
@@ -27,13 +29,13 @@ struct SkinClusterAttributes {
     const Attribute* envelope = nullptr;
 };
 
-HOSTAPI_EXPORT const SkinClusterAttributes& skinClusterAttributes();
+HOST_EXPORT const SkinClusterAttributes& skinClusterAttributes();
 
 // The weight storage of a skin cluster node; null for any other node.
-HOSTAPI_EXPORT SkinWeightTable* skinWeightsOf(Node& node);
+HOST_EXPORT SkinWeightTable* skinWeightsOf(Node& node);
 // Blend weights by vertex (vertices past the end have 0); null for any other node.
-HOSTAPI_EXPORT std::vector<double>* blendWeightsOf(Node& node);
+HOST_EXPORT std::vector<double>* blendWeightsOf(Node& node);
 // Marks the deformed output out of date after the storage was changed directly (not through plugs).
-HOSTAPI_EXPORT void skinWeightsChanged(Node& node);
+HOST_EXPORT void skinWeightsChanged(Node& node);
 
 } // namespace host

@@ -18,6 +18,8 @@
 // from many threads at once; changing is not.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/values/ArrayView.h>
 #include <host/values/LargeBlockAllocator.h>
 
@@ -53,7 +55,7 @@ struct SkinWeightRow {
     }
 };
 
-class HOSTAPI_EXPORT SkinWeightTable {
+class HOST_EXPORT SkinWeightTable {
 public:
     SkinWeightTable() = default;
     explicit SkinWeightTable(unsigned int numVertices) { resize(numVertices); }

@@ -19,6 +19,8 @@
 // (projection) is ignored: skinning matrices are affine.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <host/values/ArrayView.h>
 #include <host/skinning/SkinWeightTable.h>
 
@@ -48,7 +50,7 @@ enum WeightNormalization : int {
 };
 
 // The skinning matrix of each influence by logical index: bindPreMatrix[i] * matrix[i].
-class HOSTAPI_EXPORT SkinningMatrices {
+class HOST_EXPORT SkinningMatrices {
 public:
     // Sets or replaces the matrix of `influence`.
     void set(unsigned int influence, const MMatrix& skinningMatrix);
@@ -79,6 +81,6 @@ struct SkinningInput {
 
 // Writes the deformed points to outputPoints (3 * numVertices floats), which may be input.points
 // itself. Fails, writing nothing, for missing arrays or a method or normalisation value out of range.
-HOSTAPI_EXPORT MStatus skinPoints(const SkinningInput& input, float* outputPoints);
+HOST_EXPORT MStatus skinPoints(const SkinningInput& input, float* outputPoints);
 
 } // namespace host

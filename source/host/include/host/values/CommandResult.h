@@ -1,6 +1,8 @@
 // The result of one command: nothing, a single value, or an array of one kind.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MTypes.h>
 
 #include <string>
@@ -8,7 +10,7 @@
 
 namespace host {
 
-struct HOSTAPI_EXPORT CommandResult {
+struct HOST_EXPORT CommandResult {
     enum class Kind { None, Bool, Int, Double, String, IntArray, DoubleArray, StringArray };
 
     Kind kind = Kind::None;
@@ -45,6 +47,6 @@ struct HOSTAPI_EXPORT CommandResult {
 
 // A number as the language prints it: integers without a decimal point, others in the shortest form
 // that reads back to the same double.
-HOSTAPI_EXPORT std::string formatNumber(double value);
+HOST_EXPORT std::string formatNumber(double value);
 
 } // namespace host

@@ -8,6 +8,8 @@
 //    an element before reading it.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MTypes.h>
 
 #include <cstddef>
@@ -19,8 +21,8 @@
 namespace host {
 
 // Raw blocks for LargeBlockAllocator: huge-page backed from kLargeBlockBytes on.
-HOSTAPI_EXPORT void* allocateLargeBlock(std::size_t bytes);
-HOSTAPI_EXPORT void freeLargeBlock(void* block) noexcept;
+HOST_EXPORT void* allocateLargeBlock(std::size_t bytes);
+HOST_EXPORT void freeLargeBlock(void* block) noexcept;
 
 template <typename T> class LargeBlockAllocator {
 public:

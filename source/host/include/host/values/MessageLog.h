@@ -6,6 +6,8 @@
 // remembers the statement's first error, then adds the message to the log. Safe to call from any thread.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MTypes.h>
 
 #include <functional>
@@ -28,14 +30,14 @@ inline bool operator==(const LogEntry& a, const LogEntry& b) {
 }
 
 // "info", "warning", "error".
-HOSTAPI_EXPORT const char* messageKindName(MessageKind kind);
+HOST_EXPORT const char* messageKindName(MessageKind kind);
 // The host's console form: "// Warning: TEXT //", "// Error: TEXT //", info as the plain text.
-HOSTAPI_EXPORT std::string consoleText(const LogEntry& entry);
+HOST_EXPORT std::string consoleText(const LogEntry& entry);
 
 using MessageListener = std::function<void(const LogEntry&)>;
 using DisplayHook = std::function<void(MessageKind, const std::string&)>;
 
-class HOSTAPI_EXPORT MessageLog {
+class HOST_EXPORT MessageLog {
 public:
     static MessageLog& instance();
 
@@ -69,6 +71,6 @@ private:
 };
 
 // MessageLog::instance().display(kind, text).
-HOSTAPI_EXPORT void displayMessage(MessageKind kind, const std::string& text);
+HOST_EXPORT void displayMessage(MessageKind kind, const std::string& text);
 
 } // namespace host

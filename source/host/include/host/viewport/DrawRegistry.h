@@ -2,6 +2,8 @@
 // classification.
 #pragma once
 
+#include <host/values/HostExport.h>
+
 #include <maya/MDrawRegistry.h>
 #include <maya/MTypes.h>
 
@@ -10,7 +12,7 @@
 
 namespace host {
 
-class HOSTAPI_EXPORT DrawRegistry {
+class HOST_EXPORT DrawRegistry {
 public:
     using GeometryOverrideCreator = MHWRender::MDrawRegistry::GeometryOverrideCreator;
 
