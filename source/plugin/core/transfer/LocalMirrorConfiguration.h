@@ -6,6 +6,7 @@
 #include "../VelmoraGlobal.h"
 #include "InfluencesMapping.h"
 #include "VertexMappingMode.h"
+#include "WeightTransferAssociation.h"
 
 class SkinLayerManager;
 
@@ -24,8 +25,19 @@ public:
     VertexMappingMode vertexTransferMode = CLOSEST_POINT;
     // Pairs (influence on the source side, influence it becomes on the destination side).
     InfluencesMapping influencesMapping;
+    // Cache: every vertex's mirror sources, axis coordinate and reverse list; built on first use, emptied
+    // when the axis or the vertex transfer mode changes. Never stored.
+    VertexTransferAssociations vertexMapping;
 
     SkinLayerManager& manager;
+
+    // Asks the user interface for influence pairs (through its script callback) when there are none and
+    // the stack has a skin cluster; it answers through the layers command.
+    void requestInfluencesMapping();
+    // Builds vertexMapping on the undeformed input mesh, in its object space.
+    void configureVertexMirror();
+    // configureVertexMirror when the cache is empty.
+    void ensureVertexMirrorCache();
 };
 
 } // namespace Transfer
