@@ -9,15 +9,7 @@ namespace WeightSanitizing {
 
 namespace {
 
-// In float: written so that NaN fails both comparisons and lands on 0.
-Weight clampToUnit(Weight value) {
-    if (!(value > 0.0f)) {
-        return 0.0f;
-    }
-    return value < 1.0f ? value : 1.0f;
-}
-
-void clampToUnit(Weight* values, size_t count) {
+void clampAllToUnit(Weight* values, size_t count) {
     for (size_t i = 0; i < count; i++) {
         values[i] = clampToUnit(values[i]);
     }
@@ -67,8 +59,13 @@ float unitValue(double value) {
 
 void sanitizeWeights(SkinLayerWeightList& list) {
     if (list.isInitialized()) {
-        clampToUnit(list.getWeights(), list.getSize());
+        clampAllToUnit(list.getWeights(), list.getSize());
     }
+}
+
+void sanitizeRow(Weight* row, unsigned int count) {
+    clampAllToUnit(row, count);
+    scaleToUnitSum(row, count);
 }
 
 void sanitizeWeights(InfluenceWeightsMap& map) {
@@ -78,8 +75,7 @@ void sanitizeWeights(InfluenceWeightsMap& map) {
     const unsigned int stride = map.getNumInfluences();
     Weight* row = map.getVertWeights();
     for (unsigned int v = 0; v < map.getNumVerts(); v++, row += stride) {
-        clampToUnit(row, stride);
-        scaleToUnitSum(row, stride);
+        sanitizeRow(row, stride);
     }
 }
 

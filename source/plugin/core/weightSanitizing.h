@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/SkinLayerWeightList.h"
+#include "core/normalization.h"
 
 namespace WeightSanitizing {
 
@@ -13,6 +14,29 @@ float narrowToFloat(double value);
 
 // The value clamped into [0, 1]; NaN becomes 0. For opacity and single weights.
 float unitValue(double value);
+
+// The value clamped into [0, 1]; NaN becomes 0 (it fails both comparisons).
+inline float clampToUnit(float value) {
+    if (!(value > 0.0f)) {
+        return 0.0f;
+    }
+    return value < 1.0f ? value : 1.0f;
+}
+
+// Whether a row of influence weights keeps the rules: every weight in [0, 1] and the sum within 1.
+inline bool isSaneRow(const Weight* row, unsigned int count) {
+    float sum = 0.0f;
+    for (unsigned int i = 0; i < count; i++) {
+        if (!(row[i] >= 0.0f && row[i] <= 1.0f)) {
+            return false;
+        }
+        sum += row[i];
+    }
+    return isNormalized(sum);
+}
+
+// One row repaired as sanitizeWeights repairs a map's rows.
+void sanitizeRow(Weight* row, unsigned int count);
 
 // Every entry clamped into [0, 1] (NaN becomes 0). For masks and dual-quaternion weights.
 void sanitizeWeights(SkinLayerWeightList& list);
