@@ -94,8 +94,9 @@ void collectNonZeroInfluences(std::unordered_set<unsigned int>& set, const Verte
                               const InfluenceWeightsMap& map);
 void getAllSkinClusterInfluences(std::unordered_set<unsigned int>& set, const MObject& skinCluster);
 
-// Mirror effects are computed by the mirror tools, whose updater PluginHooks::install sets; without one
-// layers that show mirrored data keep what their mirrored containers hold. It recomputes a dirty layer's
+// Mirror effects are computed by the mirror tools, whose updater PluginHooks::install sets (the layer stack
+// does not depend on the tools); without one, layers that show mirrored data keep what their mirrored
+// containers hold. It recomputes a dirty layer's
 // mirrored data over `range` and extends `range` with the mirrored destination vertices.
 using EffectsUpdater = void (*)(SkinLayer& layer, VertexRange& range);
 extern EffectsUpdater effectsUpdater;

@@ -170,6 +170,13 @@ void updateEffects(SkinLayer& layer, const VertexRange& changed, VertexRange& af
 }
 
 void updateEffectsInFlattening(SkinLayer& layer, VertexRange& range) {
+    if (layer.getEffects().isMirroring() && layer.getManager().getInputMesh().isNull()) {
+        // A stack read from a scene before its data node is bound: binding marks the layers with effects
+        // changed again, and that pass mirrors them.
+        sizeMirroredCopy(layer, layer.getEffects().mirroredData);
+        copyOwnData(layer, layer.getEffects().mirroredData, range);
+        return;
+    }
     try {
         updateEffects(layer, range, range);
     } catch (const std::exception& error) {
