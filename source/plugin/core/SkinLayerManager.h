@@ -7,6 +7,7 @@
 #include "core/NeighbourAssociationInfo.h"
 #include "core/SkinLayer.h"
 #include "core/flattener.h"
+#include "core/tools/copypaste.h"
 #include "core/transfer/LocalMirrorConfiguration.h"
 
 #include <maya/MDagPath.h>
@@ -100,6 +101,8 @@ public:
     LayersDisplay& getDisplay() { return display; }
     Transfer::LocalMirrorConfiguration& getMirrorConfiguration() { return mirrorConfiguration; }
     NeighbourAssociationInfo& getNeighbourInfo() { return neighbourInfo; }
+    // Cut, copied and pasted weights of this stack (operations in tools/copypaste); never saved.
+    VelmoraClipboard::Clipboard& getClipboard() { return clipboard; }
 
 private:
     int nextLayerId = 0;
@@ -114,6 +117,7 @@ private:
     Transfer::LocalMirrorConfiguration mirrorConfiguration;
     std::map<unsigned int, unsigned int> mirrorInfluenceAssociations;
     NeighbourAssociationInfo neighbourInfo;
+    VelmoraClipboard::Clipboard clipboard;
     SkinLayer* currentLayer = nullptr;
     MObject targetMesh;
     MObject inputMesh;
