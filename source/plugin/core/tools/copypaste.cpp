@@ -222,6 +222,11 @@ void Clipboard::restoreTo(SkinLayer& layer, PasteOperation operation, LayerWeigh
             }
         } else if (isListTarget(item.target)) {
             SkinLayerWeightList& list = listOf(layer, item.target);
+            if (item.values.empty() && !list.isInitialized()) {
+                // Copied from a layer that had no such list: "no mask" pasted onto "no mask" stays that
+                // way, rather than becoming a mask of zeros that hides the whole layer.
+                continue;
+            }
             list.resize(meshVertCount, 0.0f);
             if (!item.values.empty()) {
                 applyPaste<PasteDestination::weightList>(operation, item, list.getWeights(), 1);
