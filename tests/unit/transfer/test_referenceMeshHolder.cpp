@@ -1,6 +1,7 @@
 #include "core/transfer/ReferenceMeshHolder.h"
 
 #include "core/SkinLayerManager.h"
+#include "core/pluginHooks.h"
 
 #include <host/application/Application.h>
 
@@ -104,6 +105,14 @@ TEST_F(ReferenceMeshHolderTest, RefusalsKeepThePreviousMeshAndManager) {
         EXPECT_EQ(holder.mesh, mesh) << c.name;
         EXPECT_EQ(MFnMesh(holder.mesh).numVertices(), 4) << c.name;
     }
+}
+
+// The module's unload clears the process-wide holder, so no host object outlives the plug-in.
+TEST_F(ReferenceMeshHolderTest, PluginHooksClearDropsTheInstance) {
+    ASSERT_TRUE(ReferenceMeshHolder::instance.setMesh(squareVertices, squareTriangles));
+    PluginHooks::clear();
+    EXPECT_EQ(ReferenceMeshHolder::instance.getManager(), nullptr);
+    EXPECT_TRUE(ReferenceMeshHolder::instance.mesh.isNull());
 }
 
 } // namespace
