@@ -2,6 +2,7 @@
 
 #include "core/SkinLayerManager.h"
 #include "core/flattener.h"
+#include "core/transfer/ReferenceMeshHolder.h"
 #include "core/vmSkinLayerDataNode.h"
 
 #include <maya/MObject.h>
@@ -21,6 +22,8 @@ void clear() {
     vmSkinLayerDataNode::attrData = MObject();
     vmSkinLayerDataNode::attrInfluenceMappingOptions = MObject();
     vmSkinLayerDataNode::attrSkinCluster = MObject();
+    // The imported reference mesh and its layers are host objects too: they must not outlive the module.
+    ReferenceMeshHolder::instance.clear();
 }
 
 } // namespace PluginHooks
