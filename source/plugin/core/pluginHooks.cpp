@@ -3,6 +3,7 @@
 #include "core/SkinLayerManager.h"
 #include "core/flattener.h"
 #include "core/transfer/ReferenceMeshHolder.h"
+#include "core/transfer/transfer.h"
 #include "core/vmSkinLayerDataNode.h"
 
 #include <maya/MObject.h>
@@ -11,8 +12,7 @@ namespace PluginHooks {
 
 void install() {
     SkinLayerManager::managerLookup = vmSkinLayerDataNode::findManagerOfSkinCluster;
-    // The mirror tools' effects updater goes here when they arrive; until then there is none.
-    effectsUpdater = nullptr;
+    effectsUpdater = Transfer::updateEffectsInFlattening;
 }
 
 void clear() {
