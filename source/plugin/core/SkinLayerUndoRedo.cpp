@@ -13,7 +13,7 @@ namespace {
 
 // Snapshots and restores walk the range in ascending order, which an indexed range only offers
 // through its sorted cache.
-bool canWalkSorted(const VertexRange& range) {
+[[maybe_unused]] bool canWalkSorted(const VertexRange& range) {
     return !range.isIndexed() || range.sortedValuesCacheValid;
 }
 

@@ -38,7 +38,9 @@ namespace {
 void collectAffected(const VertexRange& changed, const VertexTransferAssociations& mapping, VertexRange& affected) {
     affected.extendWith(changed);
     const bool coversMesh = !changed.isIndexed() && changed.changedFrom == 0 && changed.changedTo >= mapping.size();
-    if (!coversMesh) {
+    if (!coversMesh && affected.isIndexed()) {
+        mapping.collectDestinations(changed, affected);
+    } else if (!coversMesh) {
         // Collected apart and then merged: a range-form `affected` takes members outside it as its hull.
         VertexRange destinations;
         mapping.collectDestinations(changed, destinations);

@@ -139,6 +139,8 @@ void requireCovers(const VertexRange& range, unsigned int count, const char* wha
     unsigned int highest = 0;
     if (!range.isIndexed()) {
         highest = range.changedTo - 1;
+    } else if (range.sortedValuesCacheValid && !range.sortedValues.empty()) {
+        highest = range.sortedValues.back();
     } else {
         range.forEach([&](unsigned int v) { highest = std::max(highest, v); });
     }
