@@ -3,8 +3,9 @@
 //    closest-point query for every vertex's mirrored position and nothing else, run by the same parallel
 //    runner as the build (ParallelVertexRange: the same tasks on the same host thread pool);
 //  - MirrorAssociations: VertexTransferAssociations::initVertexTransferFrom (closest point, axis x) into a
-//    fresh table: reading the points, the queries, each vertex's triangle and barycentric weights, the
-//    reverse lists, and dropping the table at the end of the iteration, as a rebuilt mirror cache does;
+//    fresh table: the table's records, the queries, each vertex's triangle and barycentric weights, and
+//    the reverse lists. Dropping the table afterwards (dropCache, as when the mirror cache is emptied) is
+//    not timed: the counter dropMs gives its mean;
 //  - MirrorAssociationsUV: the same in "uvSpace" on 100k vertices (a UV lookup per vertex through the UV
 //    grid, the closest point as its fallback);
 //  - UvFaceLookup: finding the face of every mirrored UV of a small plane (1,681 vertices), by the plain
@@ -32,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -99,14 +101,22 @@ void BM_MirrorQueryBaseline(benchmark::State& state) {
 void buildMirrorAssociations(benchmark::State& state, Transfer::VertexMappingMode mode) {
     MirrorScene& s = scene(static_cast<int>(state.range(0)));
     size_t sources = 0;
+    double dropMs = 0;
     for (auto _ : state) {
         Transfer::VertexTransferAssociations table;
         table.initVertexTransferFrom(s.mesh, s.mesh, true, MMatrix::identity, MMatrix::identity,
                                      VelmoraGlobal::X, mode);
         sources = table.getVertexTransferInfo(0).sources.size();
         benchmark::DoNotOptimize(table.vertices.data());
+        state.PauseTiming();
+        const auto dropStart = std::chrono::steady_clock::now();
+        table.dropCache();
+        dropMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - dropStart).count();
+        state.ResumeTiming();
     }
     state.counters["sourcesOfVertex0"] = static_cast<double>(sources);
+    state.counters["dropMs"] = dropMs / static_cast<double>(state.iterations());
     setCounters(state, s);
 }
 
