@@ -36,12 +36,15 @@ struct TaskData_UV {
 // What the tasks of one build share. Tasks read everything and write only the records of their own
 // vertices in `associations`.
 struct TaskData {
-    // The destination's vertices in its object space.
-    MPointArray points;
+    // The destination's vertices in its object space (x, y, z each), as the function set hands them out
+    // (valid while destinationMesh lives): copying a million points would cost the build a serial step.
+    const float* points = nullptr;
     MObject sourceMesh;
     MFnMesh destinationMesh;
     VertexTransferAssociations* associations = nullptr;
     const MMatrix* destinationMatrix = nullptr;
+    // The matrix is the identity (a mirror): the points are used as they are.
+    bool destinationInPlace = false;
     bool mirror = false;
     VelmoraGlobal::Axis axis = VelmoraGlobal::X;
     VertexMappingMode mode = CLOSEST_POINT;
@@ -160,7 +163,11 @@ void associateClosestPoint(VertexTransferInfo& record, const MPoint& p, MItMeshP
 
 void associateVertex(unsigned int vertex, MItMeshPolygon& faces, TaskScratch& scratch, TaskData& data) {
     VertexTransferInfo& record = data.associations->vertices[vertex];
-    MPoint p = data.points[vertex] * *data.destinationMatrix;
+    const float* position = data.points + 3 * static_cast<std::size_t>(vertex);
+    MPoint p(position[0], position[1], position[2]);
+    if (!data.destinationInPlace) {
+        p *= *data.destinationMatrix;
+    }
     if (data.mirror) {
         double& coordinate = axisCoordinate(p, data.axis);
         record.axisPosition = coordinate;
@@ -189,12 +196,14 @@ void associateVertex(unsigned int vertex, MItMeshPolygon& faces, TaskScratch& sc
 
 // "uvSpace": the UV of every destination vertex at its own position; a vertex whose UV cannot be read
 // keeps no UV (not a number), so no face has it and it takes its closest point.
-void readDestinationUVs(TaskData& data) {
+void readDestinationUVs(TaskData& data, unsigned int vertexCount) {
     constexpr float NO_UV = std::numeric_limits<float>::quiet_NaN();
-    data.uvs.resize(data.points.length());
-    for (unsigned int vertex = 0; vertex < data.points.length(); ++vertex) {
+    data.uvs.resize(vertexCount);
+    for (unsigned int vertex = 0; vertex < vertexCount; ++vertex) {
+        const float* position = data.points + 3 * static_cast<std::size_t>(vertex);
         float2 uv = {NO_UV, NO_UV};
-        if (!data.destinationMesh.getUVAtPoint(data.points[vertex], uv, MSpace::kObject)) {
+        if (!data.destinationMesh.getUVAtPoint(MPoint(position[0], position[1], position[2]), uv,
+                                               MSpace::kObject)) {
             uv[0] = uv[1] = NO_UV;
         }
         data.uvs[vertex] = {uv[0], uv[1]};
@@ -210,8 +219,22 @@ UvFaceGrid makeSourceFacesByUV(const MFnMesh& source) {
     return UvFaceGrid(uvCounts, uvIds, u, v);
 }
 
+struct ReverseListSizes {
+    std::vector<VertexTransferInfo>* records;
+    const std::vector<std::uint32_t>* uses;
+};
+
+void reserveReverseLists(unsigned int /*startPosition*/, const VertexRange& range, ReverseListSizes& data) {
+    range.forEach([&](unsigned int vertex) {
+        std::vector<std::uint32_t>& list = (*data.records)[vertex].destinations;
+        list.clear();
+        list.reserve((*data.uses)[vertex]);
+    });
+}
+
 // Mirror tables: every record lists the destinations that use its vertex as a source, in ascending
-// order, once per source entry. Counted first so that each list is allocated once.
+// order, once per source entry. The lists are counted first, so that each is allocated once, and
+// allocated by parallel tasks: a million allocations in a row would be a tenth of a million-vertex build.
 void rebuildDestinations(std::vector<VertexTransferInfo>& records) {
     const std::size_t count = records.size();
     std::vector<std::uint32_t> uses(count, 0);
@@ -222,10 +245,10 @@ void rebuildDestinations(std::vector<VertexTransferInfo>& records) {
             }
         }
     }
-    for (std::size_t vertex = 0; vertex < count; ++vertex) {
-        records[vertex].destinations.clear();
-        records[vertex].destinations.reserve(uses[vertex]);
-    }
+    VertexRange all;
+    all.setToAllVerts(static_cast<unsigned int>(count));
+    ReverseListSizes sizes{&records, &uses};
+    ParallelVertexRange::run(reserveReverseLists, all, sizes);
     for (std::size_t destination = 0; destination < count; ++destination) {
         for (const VertexWeight& source : records[destination].sources) {
             if (source.vertexId < count) {
@@ -349,20 +372,17 @@ void VertexTransferAssociations::initVertexTransferFrom(const MObject& sourceMes
     data.axis = axis;
     data.mode = mode;
     data.destinationMatrix = &destinationMatrix;
+    data.destinationInPlace = destinationMatrix == MMatrix::identity;
     data.sourceMatrix = &sourceMatrix;
     data.sourceVertexCount = static_cast<std::uint32_t>(sourceCount);
     CHECK_STATUS("Velmora: could not prepare closest-point queries on the source mesh",
                  data.intersector.create(sourceMesh, sourceMatrix));
     data.sourcePoints = source.getRawPoints(&status);
     CHECK_STATUS("Velmora: could not read the source mesh's points", status);
-    CHECK_STATUS("Velmora: could not read the destination mesh's points",
-                 data.destinationMesh.getPoints(data.points, MSpace::kObject));
-    if (data.points.length() != static_cast<unsigned int>(destinationCount)) {
-        throwStatusException("Velmora: the destination mesh's points do not match its vertex count",
-                             MStatus(MStatus::kFailure));
-    }
+    data.points = data.destinationMesh.getRawPoints(&status);
+    CHECK_STATUS("Velmora: could not read the destination mesh's points", status);
     if (mode == UV_SPACE) {
-        readDestinationUVs(data);
+        readDestinationUVs(data, static_cast<unsigned int>(destinationCount));
         data.sourceFacesByUV = makeSourceFacesByUV(source);
     }
 
