@@ -6,6 +6,7 @@
 #include "core/StatusException.h"
 #include "core/entryPoint.h"
 #include "core/pluginHooks.h"
+#include "core/vmSkinLayerCmd.h"
 #include "core/vmSkinLayerDataNode.h"
 
 #include <maya/MFnPlugin.h>
@@ -55,6 +56,7 @@ void registerPlugin(MObject& object) {
     LoadInProgress load;
     // Commands, tool context, display shape and draw override register here, in that order, before the
     // data type.
+    PluginApi::registerCommand<vmSkinLayerCmd>(plugin);
 
     CHECK_STATUS("failed to register skin layer data type",
                  plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator));
