@@ -182,7 +182,7 @@ void vmSkinLayerCmd::handleQuery() {
         requireLayer().influenceWeightList.enumerateUsedInfluences(
             [&used](unsigned int logical) { used.append(static_cast<int>(logical)); });
         setResult(used);
-    } else if (isSet(VERTEX_WEIGHTS) && isSet(PAINT_TARGET) && layerManager != nullptr) {
+    } else if (isSet(VERTEX_WEIGHTS) && isSet(PAINT_TARGET)) {
         SkinLayer& layer = requireLayer();
         queryVertexWeights(layer,
                            SkinLayerCmd::parsePaintTarget(stringArgument(PAINT_TARGET).str(), PAINT_TARGET));

@@ -333,12 +333,29 @@ TEST_F(LayersCommandTest, EveryRefusalNamesItsReasonAndChangesNothing) {
 
 // Without a stack, every flag that needs one fails the same way, before any layer is looked up.
 TEST_F(LayersCommandTest, WithoutAStackEveryStackFlagSaysSo) {
-    for (const char* arguments : {"-q -ll",        "-q -la -id 1",    "-q -cl",       "-q -vc",
-                                  "-q -mw",        "-q -mim",         "-add -n a",    "-rm -id 1",
-                                  "-e -n a -id 1", "-e -o 0.5 -id 1", "-cl 1",        "-w \"1\" -pt 0 -id 1",
-                                  "-pt 0",         "-cmm -ma y",      "-mim \"1,2\"", "-bu true",
-                                  "-wbs 2 -id 1",  "-il 2",           "-pft 0.1",     "-mlw true",
-                                  "-li 0 -id 1"}) {
+    const std::vector<std::string> needingAStack = {"-q -ll",
+                                                    "-q -la -id 1",
+                                                    "-q -w -pt 0 -id 1",
+                                                    "-q -cl",
+                                                    "-q -vc",
+                                                    "-q -mw",
+                                                    "-q -mim",
+                                                    "-add -n a",
+                                                    "-rm -id 1",
+                                                    "-e -n a -id 1",
+                                                    "-e -o 0.5 -id 1",
+                                                    "-cl 1",
+                                                    "-w \"1\" -pt 0 -id 1",
+                                                    "-pt 0",
+                                                    "-cmm -ma y",
+                                                    "-mim \"1,2\"",
+                                                    "-bu true",
+                                                    "-wbs 2 -id 1",
+                                                    "-il 2",
+                                                    "-pft 0.1",
+                                                    "-mlw true",
+                                                    "-li 0 -id 1"};
+    for (const std::string& arguments : needingAStack) {
         SCOPED_TRACE(arguments);
         const Outcome outcome = run(layers(arguments));
         EXPECT_EQ(outcome.status.statusCode(), MStatus::kFailure);
