@@ -55,8 +55,9 @@ std::unique_ptr<SkinLayer> SkinLayerManager::removeLayer(int id) {
     }
     std::unique_ptr<SkinLayer> removed = std::move(found->second);
     layers.erase(found);
-    // An attached layer would leave its parent pointing at a layer the caller may destroy.
-    VLM_ASSERT(removed->getParent() == nullptr);
+    // An attached layer would leave its parent pointing at a layer the caller may destroy, unless that
+    // parent has left the stack already (a removed subtree is taken out top first).
+    VLM_ASSERT(removed->getParent() == nullptr || getLayerByID(removed->getParent()->getId()) == nullptr);
     return removed;
 }
 

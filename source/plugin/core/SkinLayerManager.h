@@ -34,7 +34,8 @@ public:
     SkinLayer* createLayer(int id);
     // Puts back a layer taken out with removeLayer (undo of a delete).
     void addLayer(std::unique_ptr<SkinLayer> layer);
-    // Takes the layer out of the map (null for an unknown id); detach it from the tree first.
+    // Takes the layer out of the map (null for an unknown id); detach it from the tree first, or take
+    // its parent out before it (a whole subtree leaves top first).
     std::unique_ptr<SkinLayer> removeLayer(int id);
     SkinLayer* getLayerByID(int id) const;
     const std::map<unsigned int, std::unique_ptr<SkinLayer>>& getLayers() const { return layers; }
