@@ -375,10 +375,24 @@ TEST_F(LayerChangesTest, DiscardedRemovalLeavesNoReferenceToTheRemovedSubtree) {
     EXPECT_EQ(manager->getCurrentLayer(), layer);
 }
 
-TEST_F(LayerChangesTest, RootLayerCannotBeRemoved) {
+// The root holds the mixed result and every layer hangs from it; a detached layer (an undone add) is
+// outside the tree: requests naming them are refused, and nothing changes.
+TEST_F(LayerChangesTest, RootAndDetachedLayersAreRefused) {
+    SkinLayer* detached = manager->createLayer(SkinLayer::UNDEFINED_LAYER_ID);
     const std::vector<std::string> before = state();
-    EXPECT_THROW(executed(removeLayer(manager->getRootLayer())), StatusException);
-    EXPECT_TRUE(sameState(before, state()));
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<SkinLayerChange>()> make;
+    } cases[] = {
+        {"remove the root", [&] { return removeLayer(manager->getRootLayer()); }},
+        {"make the root current", [&] { return changeCurrentLayer(manager->getRootLayer()); }},
+        {"make a detached layer current", [&] { return changeCurrentLayer(detached); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(executed(c.make()), StatusException);
+        EXPECT_TRUE(sameState(before, state()));
+    }
 }
 
 TEST_F(LayerChangesTest, MovingUnderALayerPaintsItsMaskUntilUndone) {
