@@ -47,11 +47,12 @@ public:
     void findDefaultCurrentLayer();
 
     unsigned int getMeshVertCount() const { return meshVertCount; }
-    // Set once: the count must have been 0 or equal `count`.
+    // Set once: a count other than the one already set throws StatusException and changes nothing.
     void setMeshVertCount(unsigned int count);
 
     // Host objects. setSkinCluster also sets the input mesh (and so the vertex count) and lets the
-    // flattener choose its write mode.
+    // flattener choose its write mode; an input mesh of another vertex count than the stack's throws
+    // StatusException and leaves the stack unbound.
     void setSkinCluster(const MObject& skinCluster);
     void setInputMesh(const MObject& mesh);
     void setTargetMesh(const MObject& mesh);
