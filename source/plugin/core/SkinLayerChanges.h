@@ -74,6 +74,9 @@ public:
     bool forceEmpty;
     SkinLayer* parent;
     std::string name;
+    // The parent's own influence weights when the new layer makes it a group: a group's map holds its
+    // children's mix, so undo gives the weights back.
+    WeightsChange parentWeights;
 };
 
 // Takes a layer (with its subtree) out of the stack; the change owns it while it is removed, and
@@ -168,6 +171,8 @@ public:
     SkinLayer* oldParent = nullptr;
     int oldIndex = LAYER_POSITION_UNDEFINED;
     ChangeCurrentInfluence parentTarget;
+    // The new parent's own influence weights when the move makes it a group (see AddLayer).
+    WeightsChange parentWeights;
 };
 
 class ChangeLayerIndex : public SkinLayerChange {

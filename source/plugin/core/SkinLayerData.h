@@ -47,6 +47,10 @@ public:
     SkinLayerManager* getManager() const { return manager; }
     // Decodes a pending segment into the carried manager (at most once).
     void loadRawData();
+    // The segment read and not yet decoded, and its version: the stored bytes of the stack it holds.
+    bool hasPendingSegment() const { return pending; }
+    DataVersion getSegmentVersion() const { return rawDataVersion; }
+    const SimpleBuffer<char>& getSegment() const { return rawData; }
 
     static void encodeInChunks(std::istream& in, std::ostream& out, long chunkSize);
     static void encodeInChunks(const char* data, size_t length, std::ostream& out, long chunkSize);

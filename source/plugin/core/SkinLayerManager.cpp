@@ -11,6 +11,7 @@
 #include <maya/MSelectionList.h>
 
 #include <algorithm>
+#include <string>
 
 SkinLayerManager::ManagerLookup SkinLayerManager::managerLookup = nullptr;
 
@@ -55,8 +56,9 @@ std::unique_ptr<SkinLayer> SkinLayerManager::removeLayer(int id) {
     }
     std::unique_ptr<SkinLayer> removed = std::move(found->second);
     layers.erase(found);
-    // An attached layer would leave its parent pointing at a layer the caller may destroy.
-    VLM_ASSERT(removed->getParent() == nullptr);
+    // An attached layer would leave its parent pointing at a layer the caller may destroy, unless that
+    // parent has left the stack already (a removed subtree is taken out top first).
+    VLM_ASSERT(removed->getParent() == nullptr || getLayerByID(removed->getParent()->getId()) == nullptr);
     return removed;
 }
 
@@ -82,7 +84,15 @@ void SkinLayerManager::findDefaultCurrentLayer() {
 }
 
 void SkinLayerManager::setMeshVertCount(unsigned int count) {
-    VLM_ASSERT(meshVertCount == 0 || meshVertCount == count);
+    // Every layer's arrays are sized for one mesh, and the flattener and the skin cluster writers walk the
+    // mesh's vertices through them: another count would have them read and write past their ends. Stored
+    // data and meshes edited upstream lead here, so this is checked in every build.
+    if (meshVertCount != 0 && meshVertCount != count) {
+        throwStatusException(MString(("the layers are for a mesh of " + std::to_string(meshVertCount) +
+                                      " vertices and cannot take one of " + std::to_string(count))
+                                         .c_str()),
+                             MStatus::kInvalidParameter);
+    }
     meshVertCount = count;
     for (auto& entry : layers) {
         entry.second->setMeshVertCount(count);
@@ -91,10 +101,11 @@ void SkinLayerManager::setMeshVertCount(unsigned int count) {
 
 // ---- host objects ----
 
-void SkinLayerManager::setSkinCluster(const MObject& skinCluster) {
-    this->skinCluster = skinCluster;
+// The skin cluster is stored only once its mesh is taken: a stack that refuses the mesh stays unbound, and
+// nothing is ever written to a skin cluster whose mesh does not fit the layers.
+void SkinLayerManager::setSkinCluster(const MObject& newSkinCluster) {
     MStatus status;
-    MFnGeometryFilter filter(skinCluster, &status);
+    MFnGeometryFilter filter(newSkinCluster, &status);
     CHECK_STATUS("could not read skin cluster for SkinLayerManager::setSkinCluster", status);
     MObjectArray inputs;
     CHECK_STATUS("could not read input geometry for SkinLayerManager::setSkinCluster",
@@ -102,17 +113,18 @@ void SkinLayerManager::setSkinCluster(const MObject& skinCluster) {
     if (inputs.length() > 0) {
         setInputMesh(inputs[0]);
     }
+    skinCluster = newSkinCluster;
     flattener.detectWriteMode();
 }
 
 void SkinLayerManager::setInputMesh(const MObject& mesh) {
-    inputMesh = mesh;
     MStatus status;
     MFnMesh fnMesh(mesh, &status);
     CHECK_STATUS("could not read mesh for SkinLayerManager::setInputMesh", status);
     const int vertexCount = fnMesh.numVertices(&status);
     CHECK_STATUS("could not read mesh for SkinLayerManager::setInputMesh", status);
     setMeshVertCount(static_cast<unsigned int>(vertexCount));
+    inputMesh = mesh;
     // The input mesh holds the bind pose, so the association weights do not change as joints move.
     neighbourInfo.initialize(mesh);
 }

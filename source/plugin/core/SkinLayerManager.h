@@ -34,7 +34,8 @@ public:
     SkinLayer* createLayer(int id);
     // Puts back a layer taken out with removeLayer (undo of a delete).
     void addLayer(std::unique_ptr<SkinLayer> layer);
-    // Takes the layer out of the map (null for an unknown id); detach it from the tree first.
+    // Takes the layer out of the map (null for an unknown id); detach it from the tree first, or take
+    // its parent out before it (a whole subtree leaves top first).
     std::unique_ptr<SkinLayer> removeLayer(int id);
     SkinLayer* getLayerByID(int id) const;
     const std::map<unsigned int, std::unique_ptr<SkinLayer>>& getLayers() const { return layers; }
@@ -46,11 +47,12 @@ public:
     void findDefaultCurrentLayer();
 
     unsigned int getMeshVertCount() const { return meshVertCount; }
-    // Set once: the count must have been 0 or equal `count`.
+    // Set once: a count other than the one already set throws StatusException and changes nothing.
     void setMeshVertCount(unsigned int count);
 
     // Host objects. setSkinCluster also sets the input mesh (and so the vertex count) and lets the
-    // flattener choose its write mode.
+    // flattener choose its write mode; an input mesh of another vertex count than the stack's throws
+    // StatusException and leaves the stack unbound.
     void setSkinCluster(const MObject& skinCluster);
     void setInputMesh(const MObject& mesh);
     void setTargetMesh(const MObject& mesh);

@@ -111,6 +111,16 @@ private:
     unsigned int meshVertCount;
 };
 
+// Detaches and destroys a layer and everything under it, children first.
+void removeLayerTree(SkinLayerManager& manager, SkinLayer& layer) {
+    while (!layer.getChildren().empty()) {
+        removeLayerTree(manager, *layer.getChildren().back());
+    }
+    const int id = layer.getId();
+    layer.setParent(nullptr, LAYER_POSITION_UNDEFINED);
+    manager.removeLayer(id);
+}
+
 // The vertex count the stack has after loading: a stored 0 (a stack that never knew its mesh) keeps
 // the manager's count.
 unsigned int checkVertexCount(unsigned int stored, unsigned int current) {
@@ -381,4 +391,22 @@ size_t loadManager(SkinLayerManager& manager, const char* data, size_t length, D
         loadMirrorConfiguration(manager.getMirrorConfiguration(), reader);
     }
     return trailing;
+}
+
+void unloadManager(SkinLayerManager& manager) {
+    // The root is mixed again once, over no layers; nothing reaches a skin cluster from an unbound stack.
+    FlushUpdates flushOnce(manager);
+    SkinLayer& root = *manager.getRootLayer();
+    while (!root.getChildren().empty()) {
+        removeLayerTree(manager, *root.getChildren().back());
+    }
+    manager.setMirrorInfluenceAssociations(MIntArray());
+    manager.setInfluenceLimitPerVert(0);
+    manager.setPruneWeightsFilterThreshold(0.0f);
+    const Transfer::LocalMirrorConfiguration defaults(manager);
+    Transfer::LocalMirrorConfiguration& configuration = manager.getMirrorConfiguration();
+    configuration.mirrorWidth = defaults.mirrorWidth;
+    configuration.mirrorAxis = defaults.mirrorAxis;
+    configuration.vertexTransferMode = defaults.vertexTransferMode;
+    configuration.influencesMapping.clear();
 }

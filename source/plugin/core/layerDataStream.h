@@ -54,6 +54,9 @@ void saveEmptyManager(ByteSink& out);
 // unchanged, when the bytes do not hold a complete record of this version or conflict with the
 // manager's vertex count. Returns the count of bytes after the record, which are ignored.
 size_t loadManager(SkinLayerManager& manager, const char* data, size_t length, DataVersion version);
+// Takes out of the manager what loadManager put in: every layer under the root is destroyed and the
+// settings return to a new manager's. The vertex count stays (the stack is still for that mesh).
+void unloadManager(SkinLayerManager& manager);
 // The validating walk alone: throws LayerDataFormatError as loadManager would; returns the count of
 // trailing bytes.
 size_t checkManagerRecord(const char* data, size_t length, DataVersion version, unsigned int meshVertCount);

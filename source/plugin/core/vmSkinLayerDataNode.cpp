@@ -3,12 +3,14 @@
 #include "core/SkinLayerData.h"
 #include "core/StatusException.h"
 #include "core/entryPoint.h"
+#include "core/layerDataStream.h"
 #include "core/utils.h"
 
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnGeometryFilter.h>
+#include <maya/MFnMesh.h>
 #include <maya/MFnMessageAttribute.h>
 #include <maya/MFnPluginData.h>
 #include <maya/MFnStringData.h>
@@ -20,6 +22,28 @@
 #include <maya/MSelectionList.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+
+namespace {
+
+// The vertex count of the skin cluster's input mesh, which binding gives the stack; false when the skin
+// cluster has no input mesh (binding then reports what it finds).
+bool readInputMeshVertCount(const MObject& skinCluster, unsigned int& count) {
+    MObjectArray inputs;
+    if (!MFnGeometryFilter(skinCluster).getInputGeometry(inputs) || inputs.length() == 0) {
+        return false;
+    }
+    MStatus status;
+    const int vertexCount = MFnMesh(inputs[0]).numVertices(&status);
+    if (!status) {
+        return false;
+    }
+    count = static_cast<unsigned int>(vertexCount);
+    return true;
+}
+
+} // namespace
 
 const MString vmSkinLayerDataNode::NODENAME("vlm2SkinLayerData");
 const MTypeId vmSkinLayerDataNode::NODEID(0x115A84);
@@ -114,7 +138,23 @@ bool vmSkinLayerDataNode::setLayerData(const MDataHandle& handle) {
                               " is not a vlm2SkinLayerDataStorage value; its layers are unchanged");
         return false;
     }
+    if (!data->hasPendingSegment()) {
+        data->setValue(manager);
+        return true;
+    }
+    // The bytes are kept only when the stack will be exactly what they hold: decoded whole into an
+    // unbound stack that held nothing else.
+    const bool intoEmptyStack = !manager.hasSkinCluster() && manager.getRootLayer()->getChildren().empty();
+    SkinLayerManager::UnreadLayerData stored;
+    if (intoEmptyStack) {
+        stored.version = data->getSegmentVersion();
+        stored.segment.assign(data->getSegment().get(), data->getSegment().get() + data->getSegment().size);
+    }
     data->setValue(manager);
+    const bool decoded = manager.unreadLayerData.empty();
+    storedLayers = intoEmptyStack && decoded ? std::move(stored) : SkinLayerManager::UnreadLayerData();
+    // New layers: a refused binding is reported again.
+    refusedSkinCluster = MObject();
     return true;
 }
 
@@ -144,9 +184,48 @@ void vmSkinLayerDataNode::bindManager() {
     if (outputs.length() != 1 || !outputs[0].hasFn(MFn::kMesh)) {
         return;
     }
+    unsigned int meshVertCount = 0;
+    const unsigned int stackVertCount = manager.getMeshVertCount();
+    if (stackVertCount != 0 && readInputMeshVertCount(skinCluster, meshVertCount) &&
+        meshVertCount != stackVertCount) {
+        refuseBinding(skinCluster, meshVertCount);
+        return;
+    }
     manager.setTargetMesh(outputs[0]);
     manager.setSkinCluster(skinCluster);
     manager.mirrorConfigurationChanged();
+    // Bound: from now on the stack itself is what the scene saves.
+    storedLayers = SkinLayerManager::UnreadLayerData();
+    refusedSkinCluster = MObject();
+}
+
+// Binding meets the mesh only after the layers were decoded: a scene gives the node its value before it
+// connects the skin cluster. When the counts differ, the decoded layers are taken out again and the bytes
+// they came from become the stack's unread layer data, as stored data this plug-in cannot read does: no
+// layer code walks them, and the next save writes them back byte for byte. A stack without such bytes
+// (not decoded whole from one stored value) keeps its layers, unbound, and is saved as it is, which
+// loses nothing either.
+void vmSkinLayerDataNode::refuseBinding(const MObject& skinCluster, unsigned int meshVertCount) {
+    const unsigned int stackVertCount = manager.getMeshVertCount();
+    if (!storedLayers.empty()) {
+        unloadManager(manager);
+        manager.unreadLayerData = std::move(storedLayers);
+        storedLayers = SkinLayerManager::UnreadLayerData();
+    }
+    if (skinCluster == refusedSkinCluster && meshVertCount == refusedMeshVertCount) {
+        return;
+    }
+    refusedSkinCluster = skinCluster;
+    refusedMeshVertCount = meshVertCount;
+    const std::string stored = std::to_string(stackVertCount);
+    const std::string cluster = MFnDependencyNode(skinCluster).name().asChar();
+    const std::string message =
+        "Velmora: " + std::string(name().asChar()) + " holds layers for " + stored +
+        " vertices, but the mesh of " + cluster + " has " + std::to_string(meshVertCount) +
+        "; the layers are left unbound and the weights of " + cluster +
+        " untouched. The layers are saved with the scene unchanged: give the mesh its " + stored +
+        " vertices again and reopen the scene to use them.";
+    MGlobal::displayError(MString(message.c_str()));
 }
 
 vmSkinLayerDataNode* vmSkinLayerDataNode::getNodeForSkinCluster(const MObject& skinCluster) {

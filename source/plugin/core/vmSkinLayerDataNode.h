@@ -36,6 +36,11 @@ public:
     // The node's stack, bound first to the connected skin cluster and its output mesh if it is not
     // bound yet. An unconnected node (or one whose skin cluster has no single mesh output) gives its
     // stack unbound, and tries again on the next call. Throws StatusException when the host fails.
+    //
+    // A stack read from a scene is for the vertex count it was saved with. When the skin cluster's mesh
+    // has another count (edited upstream since), binding is refused with an error and the stack stays
+    // unbound: its layers go back to the stored bytes they were read from, unread, and are saved with
+    // the scene unchanged, so that reopening the scene on the mended mesh gives them back.
     SkinLayerManager* getManager();
 
     // The data node that the skin cluster's "message" feeds (the first one listed), or null.
@@ -51,8 +56,15 @@ public:
 
 private:
     SkinLayerManager manager;
+    // The stored bytes the stack was decoded from, kept until it binds. The layers are decoded when the
+    // scene gives the node its value, before the skin cluster is connected; only binding meets the mesh.
+    SkinLayerManager::UnreadLayerData storedLayers;
+    // The binding refused last, so that its error is shown once and not on every lookup.
+    MObject refusedSkinCluster;
+    unsigned int refusedMeshVertCount = 0;
 
     void bindManager();
+    void refuseBinding(const MObject& skinCluster, unsigned int meshVertCount);
     bool getLayerData(MDataHandle& handle);
     bool setLayerData(const MDataHandle& handle);
 };

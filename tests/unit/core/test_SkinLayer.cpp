@@ -376,6 +376,26 @@ TEST_F(ManagerHostTest, BindingReadsTheMeshAndTheSkinningMethod) {
     }
 }
 
+// Every layer's arrays are sized for the stack's count: another one is refused, in every build, and a
+// mesh of another count leaves the stack unbound.
+TEST_F(ManagerHostTest, AnotherVertexCountIsRefusedAndChangesNothing) {
+    for (const unsigned int stackVertCount : {vertexCount + 5, vertexCount - 5}) {
+        SCOPED_TRACE(stackVertCount);
+        SkinLayerManager manager;
+        manager.setMeshVertCount(stackVertCount);
+        manager.setMeshVertCount(stackVertCount);
+        SkinLayer* layer = manager.createLayer(SkinLayer::UNDEFINED_LAYER_ID);
+        layer->setParent(manager.getRootLayer(), LAYER_POSITION_LAST);
+        EXPECT_THROW(manager.setMeshVertCount(vertexCount), StatusException);
+        EXPECT_THROW(manager.setMeshVertCount(0), StatusException);
+        EXPECT_THROW(bindManager(manager), StatusException);
+        EXPECT_FALSE(manager.hasSkinCluster());
+        EXPECT_TRUE(manager.getInputMesh().isNull());
+        EXPECT_EQ(manager.getMeshVertCount(), stackVertCount);
+        EXPECT_EQ(layer->influenceWeightList.getNumVerts(), stackVertCount);
+    }
+}
+
 static SkinLayerManager* lookedUpManager = nullptr;
 static MObject lookedUpCluster;
 

@@ -177,6 +177,29 @@ TEST_F(LayerDataStreamTest, RoundTripKeepsTheStackAndRenumbersIds) {
     EXPECT_EQ(save(loaded), bytes) << "a reloaded stack writes the same bytes";
 }
 
+// The stack a refused binding leaves: what a new manager of the same vertex count writes.
+TEST_F(LayerDataStreamTest, UnloadTakesOutEverythingTheLoadPutIn) {
+    buildStack();
+    source.setInfluenceLimitPerVert(3);
+    source.setPruneWeightsFilterThreshold(0.01f);
+    MIntArray associations;
+    associations.append(4);
+    associations.append(1);
+    source.setMirrorInfluenceAssociations(associations);
+    source.getMirrorConfiguration().mirrorAxis = VelmoraGlobal::Z;
+    source.getMirrorConfiguration().influencesMapping.add(3, 9);
+    SkinLayerManager loaded;
+    load(loaded, save(source));
+    loaded.findDefaultCurrentLayer();
+
+    unloadManager(loaded);
+    SkinLayerManager fresh;
+    fresh.setMeshVertCount(VERTS);
+    EXPECT_EQ(save(loaded), save(fresh));
+    EXPECT_EQ(loaded.getLayers().size(), 1u);
+    EXPECT_EQ(loaded.getCurrentLayer(), nullptr);
+}
+
 TEST_F(LayerDataStreamTest, ReadsEveryOlderVersion) {
     for (DataVersion version = 10; version <= 14; version++) {
         SCOPED_TRACE(version);

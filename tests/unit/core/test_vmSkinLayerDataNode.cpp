@@ -9,10 +9,18 @@
 #include <host/graph/NodeRegistry.h>
 #include <maya/MDGModifier.h>
 #include <maya/MDataHandle.h>
+#include <maya/MFnGeometryFilter.h>
 #include <maya/MFnPluginData.h>
+#include <maya/MGlobal.h>
+#include <maya/MObjectArray.h>
 #include <maya/MSelectionList.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -171,6 +179,185 @@ TEST_F(DataNodeTest, LayerDataThatIsNotAStackIsRefusedWithAnError) {
     EXPECT_EQ(log[0].kind, host::MessageKind::Error);
     EXPECT_NE(log[0].text.find("is not a vlm2SkinLayerDataStorage value"), std::string::npos);
     EXPECT_TRUE(node->getManager()->getRootLayer()->getChildren().empty());
+}
+
+// A stack of layers with weights saved with the cylinder in an ASCII scene, and the same scene after its
+// input mesh was rebuilt upstream of the skin cluster with more and with fewer vertices, as a modelling
+// edit between saving and opening leaves it.
+class SavedStackTest : public DataNodeTest {
+protected:
+    std::filesystem::path folder;
+    MString nodeName;
+    MString clusterName;
+
+    void SetUp() override {
+        DataNodeTest::SetUp();
+        folder =
+            std::filesystem::temp_directory_path() / ("velmora_saved_stack_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        DataNodeTest::TearDown();
+    }
+
+    // "base" holds the skin cluster's weights; "tip" the last joint on every other vertex, under a mask and
+    // at half opacity; "off", disabled, dq weights. Flattened into the skin cluster as they are made.
+    void buildStack() {
+        MObject nodeObject;
+        SkinLayerManager& manager = *createDataNode(cluster, &nodeObject)->getManager();
+        ASSERT_TRUE(manager.hasSkinCluster());
+        nodeName = MFnDependencyNode(nodeObject).name();
+        clusterName = MFnDependencyNode(cluster).name();
+        std::vector<double> alternate(vertexCount), ramp(vertexCount);
+        for (unsigned int v = 0; v < vertexCount; v++) {
+            alternate[v] = v % 2;
+            ramp[v] = static_cast<double>(v) / vertexCount;
+        }
+        FlushUpdates flush(manager);
+        addLayer(manager, "base").initializeFromSkinCluster();
+        SkinLayer& tip = addLayer(manager, "tip");
+        tip.influenceWeightList.addInfluenceMapping(2);
+        tip.influenceWeightList.setLogicalInfluenceWeights(2, MDoubleArray(alternate.data(), vertexCount));
+        tip.maskWeights.setWeights(MDoubleArray(ramp.data(), vertexCount));
+        tip.setOpacity(0.5f);
+        SkinLayer& off = addLayer(manager, "off");
+        off.dqWeights.setWeights(MDoubleArray(ramp.data(), vertexCount));
+        off.setEnabled(false);
+    }
+
+    static SkinLayer& addLayer(SkinLayerManager& manager, const char* name) {
+        SkinLayer* layer = manager.createLayer(SkinLayer::UNDEFINED_LAYER_ID);
+        layer->setParent(manager.getRootLayer(), LAYER_POSITION_LAST);
+        layer->name = name;
+        return *layer;
+    }
+
+    // Rebuilds the skin cluster's input mesh as the cylinder with `heightDivisions` rows of faces.
+    static unsigned int rebuildInputMesh(const MObject& skinCluster, int heightDivisions) {
+        MObjectArray inputs;
+        EXPECT_TRUE(MFnGeometryFilter(skinCluster).getInputGeometry(inputs));
+        EXPECT_EQ(inputs.length(), 1u);
+        EXPECT_TRUE(
+            host::nodeOf(inputs[0])->setMeshGeometry(host::makeCylinder(0.5, 4.0, 8, heightDivisions, 0)));
+        return static_cast<unsigned int>(MFnMesh(inputs[0]).numVertices());
+    }
+
+    std::string save(const std::string& name) {
+        const std::string path = (folder / name).string();
+        run("file -rename \"" + path + "\"");
+        run("file -save -type \"mayaAscii\"");
+        return path;
+    }
+    void open(const std::string& path) { run("file -f -open \"" + path + "\""); }
+    static void run(const std::string& command) {
+        EXPECT_TRUE(MGlobal::executeCommand(MString(command.c_str()))) << command;
+    }
+
+    static MObject nodeNamed(const MString& name) {
+        MSelectionList list;
+        MObject node;
+        EXPECT_TRUE(list.add(name));
+        EXPECT_TRUE(list.getDependNode(0, node));
+        return node;
+    }
+    vmSkinLayerDataNode* openedNode() {
+        return dynamic_cast<vmSkinLayerDataNode*>(MFnDependencyNode(nodeNamed(nodeName)).userNode());
+    }
+
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The stored layer data of a saved ASCII scene.
+    static std::string layerDataText(const std::string& scene) {
+        const size_t start = scene.find("\"vlm2SkinLayerDataStorage\"");
+        EXPECT_NE(start, std::string::npos);
+        return scene.substr(start, scene.find('}', start) - start);
+    }
+
+    std::vector<std::string> errors() const {
+        std::vector<std::string> texts;
+        for (const host::LogEntry& entry : app.logEntries()) {
+            if (entry.kind == host::MessageKind::Error) {
+                texts.push_back(entry.text);
+            }
+        }
+        return texts;
+    }
+};
+
+TEST_F(SavedStackTest, AMeshOfTheSavedVertexCountOpensIntoTheBoundStack) {
+    buildStack();
+    const std::string path = save("same.ma");
+    open(path);
+    SkinLayerManager* manager = openedNode()->getManager();
+    EXPECT_TRUE(manager->hasSkinCluster());
+    EXPECT_EQ(manager->getMeshVertCount(), vertexCount);
+    std::vector<std::string> names;
+    for (const SkinLayer* layer : manager->getRootLayer()->getChildren()) {
+        names.push_back(layer->name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"base", "tip", "off"}));
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(SavedStackTest, AMeshGivenAnotherVertexCountLeavesTheLayersUnboundAndSavesThemUnchanged) {
+    buildStack();
+    struct Edit {
+        const char* name;
+        int heightDivisions;
+        unsigned int meshVertCount = 0;
+        std::string path;
+    };
+    std::vector<Edit> edits = {{"more vertices", 12, 0, {}}, {"fewer vertices", 4, 0, {}}};
+    for (Edit& edit : edits) {
+        edit.meshVertCount = rebuildInputMesh(cluster, edit.heightDivisions);
+        edit.path = save(std::string(edit.name) + ".ma");
+    }
+
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        ASSERT_NE(edit.meshVertCount, vertexCount);
+        const std::string saved = readFile(edit.path);
+        open(edit.path);
+        app.clearLog();
+        vmSkinLayerDataNode* node = openedNode();
+        SkinLayerManager* manager = node->getManager();
+        EXPECT_EQ(node->getManager(), manager);
+        EXPECT_FALSE(manager->hasSkinCluster());
+        EXPECT_TRUE(manager->getRootLayer()->getChildren().empty());
+
+        // One error, however often the stack is looked up, naming the node, the skin cluster and both counts.
+        const std::vector<std::string> shown = errors();
+        ASSERT_EQ(shown.size(), 1u);
+        for (const std::string& part : {std::string(nodeName.asChar()), std::string(clusterName.asChar()),
+                                        std::to_string(vertexCount), std::to_string(edit.meshVertCount)}) {
+            EXPECT_NE(shown[0].find(part), std::string::npos) << part << " in " << shown[0];
+        }
+
+        // A flattening pass over the refused stack, then a save: the file comes back as it was opened, the
+        // stored layers byte for byte and the skin cluster's weights untouched.
+        {
+            FlushUpdates flush(*manager);
+            manager->getRootLayer()->wholeLayerChanged(VertexRange::CHANGE_TYPE_ALL);
+        }
+        run("file -save");
+        const std::string resaved = readFile(edit.path);
+        EXPECT_EQ(layerDataText(resaved), layerDataText(saved));
+        EXPECT_EQ(resaved, saved);
+
+        // Mended upstream and reopened, the mesh gets its layers back.
+        EXPECT_EQ(rebuildInputMesh(nodeNamed(clusterName), 8), vertexCount);
+        run("file -save");
+        open(edit.path);
+        SkinLayerManager* mended = openedNode()->getManager();
+        EXPECT_TRUE(mended->hasSkinCluster());
+        EXPECT_EQ(mended->getRootLayer()->getChildren().size(), 3u);
+    }
 }
 
 } // namespace
