@@ -369,8 +369,12 @@ void vmSkinLayerCmd::reserveWeightsBuffer() {
     const int count = intArgument(WEIGHTS_BUFFER_SIZE);
     // A column per influence is all a layer can use: a larger count would only reserve memory, up to
     // gigabytes for a mistyped number.
+    if (count < 0) {
+        refuse(flagText(WEIGHTS_BUFFER_SIZE) + ": the column count must be 0 or more, not " +
+               std::to_string(count));
+    }
     const unsigned int influences = influenceCount(manager);
-    if (count < 0 || static_cast<unsigned int>(count) > std::max(influences, weights.getNumInfluences())) {
+    if (static_cast<unsigned int>(count) > std::max(influences, weights.getNumInfluences())) {
         refuse(flagText(WEIGHTS_BUFFER_SIZE) + ": " + std::to_string(count) +
                " columns cannot be reserved; the skin cluster has " + std::to_string(influences) +
                " influences");

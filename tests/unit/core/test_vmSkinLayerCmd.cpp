@@ -306,6 +306,8 @@ TEST_F(LayersCommandTest, EveryRefusalNamesItsReasonAndChangesNothing) {
         {"filter threshold below 0", "-pft -0.5",
          "-pruneWeightsFilterThreshold: the threshold must be from 0 to 1, not -0.5",
          MStatus::kInvalidParameter},
+        {"negative column reservation", "-wbs -1" + id,
+         "-weightsBufferSize: the column count must be 0 or more, not -1", MStatus::kInvalidParameter},
         {"huge column reservation", "-wbs 2000000000" + id,
          "-weightsBufferSize: 2000000000 columns cannot be reserved; the skin cluster has 3 influences",
          MStatus::kInvalidParameter},
@@ -514,3 +516,157 @@ TEST_F(LayersCommandTest, PaletteEntriesAreSetFromThreeNumbers) {
 }
 
 } // namespace
+
+// ---- edits, undone and redone through the host ----
+
+// A stack made through the command: "base" (1, from the skin cluster) and "top" (2, empty), with mirror
+// pairs configured (joint 0 <-> joint 2, joint 1 on itself).
+class LayersCommandEditTest : public LayersCommandTest {
+protected:
+    void SetUp() override {
+        LayersCommandTest::SetUp();
+        ok(layers("-lda"));
+        manager = SkinLayerManager::findManager(transform);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(ok(layers("-add -n base")).intValue, 1);
+        EXPECT_EQ(ok(layers("-add -n top")).intValue, 2);
+        ok(layers("-cmm -im \"0,2,2,0,1,1\""));
+    }
+
+    // "-w" text of one value per vertex.
+    std::string everyVertex(const std::string& value) const {
+        std::string text = "\"";
+        for (unsigned int v = 0; v < vertexCount; v++) {
+            text += (v > 0 ? "," : "") + value;
+        }
+        return text + "\"";
+    }
+
+    // Everything an edit may change: the layer tree with every layer's weights, masks and dq weights,
+    // the current layer, the filters, the data nodes and the skin cluster's weights.
+    std::string state() {
+        std::string text =
+            JsonSerialization::listLayers(*manager, JsonSerialization::SERIALIZE_INFLUENCE_WEIGHTS).str();
+        for (const auto& [id, layer] : manager->getLayers()) {
+            // Layers in the tree: an undone addition stays in the stack, detached.
+            if (!layer->hasParent(manager->getRootLayer())) {
+                continue;
+            }
+            MDoubleArray mask, dq;
+            if (layer->maskWeights.isInitialized()) {
+                layer->maskWeights.getWeights(mask);
+            }
+            if (layer->dqWeights.isInitialized()) {
+                layer->dqWeights.getWeights(dq);
+            }
+            text += " " + std::to_string(id) + " mask:" + valuesText(mask) + " dq:" + valuesText(dq);
+        }
+        text += " current:" + ok(layers("-q -cl")).text();
+        text += " limit:" + ok(layers("-q -il")).text() + " filter:" + ok(layers("-q -pft")).text();
+        text += " nodes:" + ok("ls -type vlm2SkinLayerData").text();
+        return text + " skin cluster:" + valuesText(clusterWeights());
+    }
+
+    static std::string valuesText(const MDoubleArray& values) {
+        std::string text;
+        for (unsigned int i = 0; i < values.length(); i++) {
+            text += " " + std::to_string(values[i]);
+        }
+        return text;
+    }
+
+    SkinLayerManager* manager = nullptr;
+};
+
+struct EditCase {
+    const char* name;
+    // Run before the edit, and not undone.
+    std::string setUp;
+    std::string edit;
+};
+
+// Each edit changes the stack; undo gives back exactly the state before it, redo exactly the state after.
+TEST_F(LayersCommandEditTest, EveryEditIsUndoneAndRedoneThroughTheHost) {
+    const std::string topMask = "-id 2 -pt mask -w " + everyVertex("0.5");
+    const std::vector<EditCase> cases = {
+        {"add", "", "-add -n third"},
+        {"add under a layer", "", "-add -n inner -p 2"},
+        {"remove", "", "-rm -id 2"},
+        {"rename", "", "-e -id 2 -n renamed"},
+        {"opacity", "", "-e -id 1 -o 0.25"},
+        {"disable", "", "-e -id 1 -e false"},
+        {"reorder", "", "-id 2 -li 0"},
+        {"reparent", "", "-id 2 -p 1"},
+        {"current layer", "", "-cl 2"},
+        {"no current layer", "", "-cl 0"},
+        {"paint target", "", "-id 2 -pt mask"},
+        // (A column once given to a layer stays, holding zeros after an undo: it exists before the edit.)
+        {"influence weights", "-id 2 -pt 1 -w " + everyVertex("0.25"),
+         "-id 2 -pt 1 -w " + everyVertex("0.5")},
+        {"mask", "-id 2 -pt 1 -w " + everyVertex("1"), topMask},
+        {"dq weights", "", "-id 2 -pt dq -w " + everyVertex("0.25")},
+        {"cut", "", "-id 1 -cpb cut -pt \"0,2\""},
+        {"paste", "-id 1 -cpb copy -pt 1", "-id 2 -cpb pasteAdd"},
+        {"transparency to mask", "", "-id 1 -ttm"},
+        {"mask to transparency", topMask, "-id 2 -mtt"},
+        {"merge down", "-id 2 -pt 1 -w " + everyVertex("0.5"), "-e -id 2 -lmd"},
+        {"prune", "", "-e -id 1 -pw -pwt 0.4"},
+        {"influence limit", "", "-il 1"},
+        {"prune filter", "", "-pft 0.4"},
+        {"mirror", "", "-id 1 -mlw true -md 1"},
+        {"mirror effect", "-id 2 -pt 1 -w " + everyVertex("0.5"), "-id 2 -cme -mlw true"},
+        {"attach another data node", "", "-lda"},
+    };
+    for (const EditCase& edit : cases) {
+        SCOPED_TRACE(edit.name);
+        if (!edit.setUp.empty()) {
+            ok(layers(edit.setUp));
+        }
+        const std::string before = state();
+        const size_t undoSteps = host::UndoQueue::instance().size();
+        ok(layers(edit.edit));
+        EXPECT_EQ(host::UndoQueue::instance().size(), undoSteps + 1);
+        const std::string after = state();
+        EXPECT_NE(after, before);
+        ok("undo");
+        EXPECT_EQ(state(), before);
+        ok("redo");
+        EXPECT_EQ(state(), after);
+        ok("undo");
+    }
+}
+
+TEST_F(LayersCommandEditTest, AnEditWithUndoTurnedOffIsMadeButNotQueued) {
+    const size_t undoSteps = host::UndoQueue::instance().size();
+    ok(layers("-ue false -id 2 -pt 1 -w " + everyVertex("0.5")));
+    EXPECT_EQ(host::UndoQueue::instance().size(), undoSteps);
+    EXPECT_EQ(ok(layers("-q -id 2 -pt 1 -w")).doubleValues, std::vector<double>(vertexCount, 0.5));
+    // A copy to the clipboard is never queued either.
+    ok(layers("-id 2 -cpb copy -pt 1"));
+    EXPECT_EQ(host::UndoQueue::instance().size(), undoSteps);
+}
+
+TEST_F(LayersCommandEditTest, LayersAreFoundByIdOrAsTheCurrentLayer) {
+    // A parent that names no layer adds at the top level.
+    const int added = ok(layers("-add -n extra -p 99")).intValue;
+    EXPECT_EQ(manager->getLayerByID(added)->getParent(), manager->getRootLayer());
+
+    // Without -id, the paint target is the current layer's.
+    EXPECT_EQ(ok(layers("-q -cl")).intValue, 1);
+    ok(layers("-pt 2"));
+    EXPECT_EQ(manager->getLayerByID(1)->getCurrPaintTarget(), 2);
+    EXPECT_EQ(manager->getLayerByID(2)->getCurrPaintTarget(), PAINT_TARGET_UNDEFINED);
+
+    // The root's id clears the current layer; the paint target then needs an id.
+    ok(layers("-cl 0"));
+    EXPECT_EQ(ok(layers("-q -cl")).intValue, -1);
+    EXPECT_THAT(run(layers("-pt 1")).error, EndsWith("target layer is not available"));
+    ok(layers("-pt 1 -id 2"));
+    EXPECT_EQ(manager->getLayerByID(2)->getCurrPaintTarget(), 1);
+
+    // A removed layer is no target, nor is an id given by mistake replaced by the current layer.
+    ok(layers("-cl 2"));
+    ok(layers("-rm -id 1"));
+    EXPECT_THAT(run(layers("-e -id 1 -n again")).error, EndsWith("target layer is not available"));
+    EXPECT_THAT(run(layers("-pt 0 -id 1")).error, EndsWith("target layer is not available"));
+}
