@@ -661,6 +661,7 @@ SkinLayerManager& vmSkinLayerCmd::requireManager() const {
     if (layerManager == nullptr) {
         throwStatusException("no layer info detected", MStatus::kFailure);
     }
+    requireEditableIfEditing(*layerManager);
     return *layerManager;
 }
 
@@ -668,7 +669,20 @@ SkinLayerManager& vmSkinLayerCmd::requireSecondManager() const {
     if (secondManager == nullptr) {
         throwStatusException("no second mesh detected", MStatus::kFailure);
     }
+    requireEditableIfEditing(*secondManager);
     return *secondManager;
+}
+
+void vmSkinLayerCmd::requireEditableIfEditing(const SkinLayerManager& manager) const {
+    // A stack that could not be bound (its mesh's vertex count changed since it was saved) keeps its stored
+    // layers unread and writes them back unchanged; an edit would replace them with the edited stack and
+    // could not reach the skin cluster anyway. It can still be queried.
+    if (!arguments->isQuery() && !manager.hasSkinCluster()) {
+        throwStatusException(
+            "the layer stack is not bound to its skin cluster (its mesh may have changed since "
+            "it was saved), so it cannot be edited",
+            MStatus::kFailure);
+    }
 }
 
 void vmSkinLayerCmd::requireFlag(const char* flag, const char* message) const {

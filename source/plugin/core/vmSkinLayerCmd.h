@@ -79,8 +79,11 @@ private:
 
     // Argument checks; each throws StatusException (see the messages in the .cpp).
     bool isSet(const char* flag) const;
+    // The stack found; for an edit, bound to its skin cluster.
     SkinLayerManager& requireManager() const;
     SkinLayerManager& requireSecondManager() const;
+    // Edits need a stack bound to its skin cluster; queries take any.
+    void requireEditableIfEditing(const SkinLayerManager& manager) const;
     void requireFlag(const char* flag, const char* message) const;
     // The "-id" layer, or null when "-id" is absent or names no layer of the tree (the root, a removed or
     // detached layer).

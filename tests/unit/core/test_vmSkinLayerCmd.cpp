@@ -670,3 +670,59 @@ TEST_F(LayersCommandEditTest, LayersAreFoundByIdOrAsTheCurrentLayer) {
     EXPECT_THAT(run(layers("-e -id 1 -n again")).error, EndsWith("target layer is not available"));
     EXPECT_THAT(run(layers("-pt 0 -id 1")).error, EndsWith("target layer is not available"));
 }
+
+// A stack that could not be bound to its skin cluster (its stored vertex count differs from the mesh's)
+// keeps its stored layers to write them back unchanged: every edit is refused, queries answer.
+TEST_F(LayersCommandTest, AStackThatCannotBindIsQueriedButNotEdited) {
+    ok("createNode vlm2SkinLayerData -n layers");
+    MSelectionList list;
+    MObject nodeObject;
+    ASSERT_TRUE(list.add("layers"));
+    ASSERT_TRUE(list.getDependNode(0, nodeObject));
+    auto* node = dynamic_cast<vmSkinLayerDataNode*>(MFnDependencyNode(nodeObject).userNode());
+    ASSERT_NE(node, nullptr);
+    SkinLayerManager& manager = *node->getManager();
+    manager.setMeshVertCount(vertexCount + 1);
+    const std::string id = " -id " + std::to_string(addLayerDirectly(manager, "kept").getId());
+    ok("connectAttr " + skin + ".message layers.skinCluster");
+    ASSERT_EQ(SkinLayerManager::findManager(transform), &manager);
+    ASSERT_FALSE(manager.hasSkinCluster());
+    const std::string before =
+        JsonSerialization::listLayers(manager, JsonSerialization::SERIALIZE_INFLUENCE_WEIGHTS).str();
+
+    const std::vector<std::string> edits = {"-add -n a",
+                                            "-e -n renamed" + id,
+                                            "-e -o 0.5" + id,
+                                            "-li 0" + id,
+                                            "-cl 1",
+                                            "-pt mask" + id,
+                                            "-pt mask -w \"\"" + id,
+                                            "-ws" + id,
+                                            "-cpb copy -pt mask" + id,
+                                            "-ttm" + id,
+                                            "-mtt" + id,
+                                            "-cmm -ma y",
+                                            "-mim \"0,1\"",
+                                            "-mlw true" + id,
+                                            "-cme -mlm true" + id,
+                                            "-il 2",
+                                            "-pft 0.2",
+                                            "-e -lmd" + id,
+                                            "-e -pw -pwt 0.1" + id,
+                                            "-wbs 2" + id,
+                                            "-bu true",
+                                            "-rm" + id};
+    for (const std::string& edit : edits) {
+        SCOPED_TRACE(edit);
+        const Outcome outcome = run(layers(edit));
+        EXPECT_EQ(outcome.status.statusCode(), MStatus::kFailure);
+        EXPECT_THAT(outcome.error, HasSubstr("the layer stack is not bound to its skin cluster"));
+    }
+    EXPECT_EQ(JsonSerialization::listLayers(manager, JsonSerialization::SERIALIZE_INFLUENCE_WEIGHTS).str(),
+              before);
+    EXPECT_EQ(manager.getSuspendState().getRefCount(), 0u);
+    EXPECT_EQ(ok(layers("-q -ll")).stringValue, JsonSerialization::listLayers(manager, 0).str());
+    EXPECT_EQ(ok(layers("-q -la" + id)).stringValue,
+              JsonSerialization::serialize(*manager.getLayerByID(1), 0).str());
+    EXPECT_TRUE(ok(layers("-q -lda")).boolValue);
+}
