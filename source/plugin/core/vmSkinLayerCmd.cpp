@@ -52,10 +52,10 @@ unsigned int influenceCount(const SkinLayerManager& manager) {
     }
     MStatus status;
     const MPlug matrix = MFnDependencyNode(manager.getSkinCluster()).findPlug("matrix", true, &status);
-    CHECK_STATUS("gettting cluster input matrix", status);
+    CHECK_STATUS("could not read the influences of the skin cluster", status);
     MIntArray indices;
     matrix.getExistingArrayAttributeIndices(indices, &status);
-    CHECK_STATUS("gettting cluster input matrix", status);
+    CHECK_STATUS("could not read the influences of the skin cluster", status);
     return indices.length();
 }
 
@@ -266,12 +266,18 @@ void vmSkinLayerCmd::queryManualInfluenceMappings() {
 
 bool vmSkinLayerCmd::applyImmediateSetting() {
     if (isSet(CONFIGURE_MIRROR_MAPPING) || isSet(MANUAL_INFLUENCE_MAPPINGS)) {
-        requireManager();
+        SkinLayerManager& manager = requireManager();
+        // Read before the mirror configuration changes, so that a refusal changes nothing.
+        std::vector<unsigned int> associations;
+        if (isSet(MANUAL_INFLUENCE_MAPPINGS)) {
+            associations = SkinLayerCmd::parseIndexList(stringArgument(MANUAL_INFLUENCE_MAPPINGS),
+                                                        MANUAL_INFLUENCE_MAPPINGS);
+        }
         if (isSet(CONFIGURE_MIRROR_MAPPING)) {
             configureMirrorMapping();
         }
         if (isSet(MANUAL_INFLUENCE_MAPPINGS)) {
-            setManualInfluenceMappings();
+            setManualInfluenceMappings(manager, associations);
         }
         return true;
     }
@@ -339,14 +345,13 @@ void vmSkinLayerCmd::configureMirrorMapping() {
     }
 }
 
-void vmSkinLayerCmd::setManualInfluenceMappings() {
-    const std::vector<unsigned int> indices =
-        SkinLayerCmd::parseIndexList(stringArgument(MANUAL_INFLUENCE_MAPPINGS), MANUAL_INFLUENCE_MAPPINGS);
+void vmSkinLayerCmd::setManualInfluenceMappings(SkinLayerManager& manager,
+                                                const std::vector<unsigned int>& associations) {
     MIntArray pairs;
-    for (unsigned int index : indices) {
+    for (unsigned int index : associations) {
         pairs.append(static_cast<int>(index));
     }
-    requireManager().setMirrorInfluenceAssociations(pairs);
+    manager.setMirrorInfluenceAssociations(pairs);
 }
 
 void vmSkinLayerCmd::suspendUpdates(bool suspend) {
@@ -355,8 +360,8 @@ void vmSkinLayerCmd::suspendUpdates(bool suspend) {
         state.addRef();
         return;
     }
-    // A resume without a matching suspend would flatten in the middle of someone else's scope, or not at
-    // all; it is a mistake of the calling script.
+    // A resume without a matching suspend is a mistake of the calling script (the count cannot go below 0):
+    // it is refused, and nothing is flushed.
     if (state.getRefCount() == 0) {
         refuse("-suspendUpdates false: updates are not suspended, there is nothing to resume");
     }
@@ -380,7 +385,7 @@ void vmSkinLayerCmd::reserveWeightsBuffer() {
                " influences");
     }
     if (weights.getNumVerts() == 0) {
-        refuse(flagText(WEIGHTS_BUFFER_SIZE) + ": the layer stack is not bound to a mesh yet");
+        refuse(flagText(WEIGHTS_BUFFER_SIZE) + ": the layer has no vertices to reserve columns for");
     }
     if (static_cast<unsigned int>(count) >= weights.getNumInfluences()) {
         weights.reserveInfluenceMappingMemory(static_cast<unsigned int>(count), true);

@@ -60,7 +60,9 @@ private:
 
     // Immediate settings.
     void configureMirrorMapping();
-    void setManualInfluenceMappings();
+    // Pairs key, value, key, value ...; a trailing key without value is left out.
+    static void setManualInfluenceMappings(SkinLayerManager& manager,
+                                           const std::vector<unsigned int>& associations);
     void suspendUpdates(bool suspend);
     void reserveWeightsBuffer();
     void setPaletteColor();
