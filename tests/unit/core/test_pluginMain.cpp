@@ -33,7 +33,8 @@ TEST(PluginModule, LoadingRegistersTheDataTypeThenTheNodeAndUnloadingRemovesThem
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->vendor, "Velmora");
     EXPECT_EQ(plugins.registrationsOf("velmora2"),
-              (std::vector<std::string>{"data vlm2SkinLayerDataStorage", "node vlm2SkinLayerData"}));
+              (std::vector<std::string>{"command vlm2PaintSettingsCmd", "data vlm2SkinLayerDataStorage",
+                                        "node vlm2SkinLayerData"}));
     EXPECT_NE(registry.find("vlm2SkinLayerData"), nullptr);
     EXPECT_NE(registry.findDataType("vlm2SkinLayerDataStorage"), nullptr);
 
