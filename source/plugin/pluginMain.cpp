@@ -5,6 +5,7 @@
 #include "core/SkinLayerData.h"
 #include "core/StatusException.h"
 #include "core/entryPoint.h"
+#include "core/paintcontext/PaintSettingsCommand.h"
 #include "core/pluginHooks.h"
 #include "core/vmSkinLayerCmd.h"
 #include "core/vmSkinLayerDataNode.h"
@@ -57,6 +58,7 @@ void registerPlugin(MObject& object) {
     // Commands, tool context, display shape and draw override register here, in that order, before the
     // data type.
     PluginApi::registerCommand<vmSkinLayerCmd>(plugin);
+    PluginApi::registerCommand<PaintSettingsCommand::Cmd>(plugin);
 
     CHECK_STATUS("failed to register skin layer data type",
                  plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator));

@@ -159,7 +159,7 @@ void SkinLayer::setCurrPaintTarget(int target) {
     currPaintTarget = target;
     FlushUpdates flush(manager);
     Callbacks::currentPaintTargetChanged();
-    manager.getDisplay().markAll(manager.getMeshVertCount());
+    manager.getDisplay().markAll();
 }
 
 void SkinLayer::setMeshVertCount(unsigned int count) {

@@ -74,7 +74,7 @@ void SkinLayerManager::setCurrentLayer(SkinLayer* layer) {
     FlushUpdates flush(*this);
     VLM_ASSERT(layer == __null || layer->hasParent(rootLayer));
     currentLayer = layer;
-    display.markAll(meshVertCount);
+    display.markAll();
 }
 
 void SkinLayerManager::findDefaultCurrentLayer() {

@@ -1,6 +1,7 @@
 #include "core/pluginHooks.h"
 
 #include "core/SkinLayerManager.h"
+#include "core/SkinLayerPaintGlobals.h"
 #include "core/flattener.h"
 #include "core/transfer/ReferenceMeshHolder.h"
 #include "core/transfer/transfer.h"
@@ -24,6 +25,8 @@ void clear() {
     vmSkinLayerDataNode::attrSkinCluster = MObject();
     // The imported reference mesh and its layers are host objects too: they must not outlive the module.
     ReferenceMeshHolder::instance.clear();
+    // The palette is filled by the user interface after each load.
+    SkinLayerPaintGlobals::clearPalette();
 }
 
 } // namespace PluginHooks

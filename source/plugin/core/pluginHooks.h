@@ -9,8 +9,8 @@ namespace PluginHooks {
 // updater.
 void install();
 
-// Clears what install set, the data node type's attribute handles that registering the type set, and
-// the reference mesh imported from a file (ReferenceMeshHolder::instance).
+// Clears what install set, the data node type's attribute handles that registering the type set, the
+// reference mesh imported from a file (ReferenceMeshHolder::instance) and the influence colour palette.
 // Safe to call when nothing is installed.
 void clear();
 

@@ -155,6 +155,8 @@ TEST_F(LayerTest, CurrentLayerFollowsDetachingAndDefaultsToTheBottomLayer) {
 
     SkinLayer& bottom = addLayer();
     SkinLayer& top = addLayer();
+    manager.getDisplay().resize(VERTS);
+    manager.getDisplay().dirtyRange.reset();
     manager.setCurrentLayer(&top);
     EXPECT_EQ(manager.getDisplay().dirtyRange.size(), VERTS);
     manager.findDefaultCurrentLayer();
@@ -189,6 +191,7 @@ TEST(PaintTarget, TextToTarget) {
 TEST_F(LayerTest, ChangingThePaintTargetNotifiesOnceAndRecoloursEverything) {
     SkinLayer& layer = addLayer();
     app.clearCallbackEvents();
+    manager.getDisplay().resize(VERTS);
     manager.getDisplay().dirtyRange.reset();
 
     layer.setCurrPaintTarget(2);

@@ -22,7 +22,7 @@ std::string pluginPath() {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "velmora2.so").string();
 }
 
-TEST(PluginModule, LoadingRegistersTheCommandThenTheDataTypeThenTheNodeAndUnloadingRemovesThem) {
+TEST(PluginModule, LoadingRegistersTheCommandsThenTheDataTypeThenTheNodeAndUnloadingRemovesThem) {
     host::Application& app = host::Application::instance();
     app.reset();
     host::PluginManager& plugins = host::PluginManager::instance();
@@ -33,8 +33,8 @@ TEST(PluginModule, LoadingRegistersTheCommandThenTheDataTypeThenTheNodeAndUnload
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->vendor, "Velmora");
     EXPECT_EQ(plugins.registrationsOf("velmora2"),
-              (std::vector<std::string>{"command vlm2Layers", "data vlm2SkinLayerDataStorage",
-                                        "node vlm2SkinLayerData"}));
+              (std::vector<std::string>{"command vlm2Layers", "command vlm2PaintSettingsCmd",
+                                        "data vlm2SkinLayerDataStorage", "node vlm2SkinLayerData"}));
     EXPECT_NE(registry.find("vlm2SkinLayerData"), nullptr);
     EXPECT_NE(registry.findDataType("vlm2SkinLayerDataStorage"), nullptr);
 
