@@ -13,10 +13,13 @@
 #include "core/flattener.h"
 #include "core/vmSkinLayerDataNode.h"
 
+#include <maya/MDagPath.h>
+#include <maya/MDagPathArray.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnSkinCluster.h>
 #include <maya/MIntArray.h>
 #include <maya/MPlug.h>
+#include <maya/MGlobal.h>
 #include <maya/MPxCommand.h>
 
 #include <string>
@@ -85,6 +88,51 @@ bool skinClusterHasLogicalInfluence(const MObject& skinCluster, int logicalIndex
 
 // ---- AddLayer ----
 
+namespace {
+
+// Every weight and blend weight of the skin cluster of the stack's output mesh; arrays left empty when
+// they cannot be read.
+void saveClusterWeights(SkinLayerManager& stack, MDoubleArray& weights, MDoubleArray& blendWeights) {
+    MDagPath shape;
+    MStatus status;
+    const MFnSkinCluster cluster(stack.getSkinCluster(), &status);
+    if (!status || !stack.getOutputMeshPath(shape)) {
+        return;
+    }
+    unsigned int influenceCount = 0;
+    if (!cluster.getWeights(shape, MObject(), weights, influenceCount)) {
+        weights.clear();
+    }
+    if (!cluster.getBlendWeights(shape, MObject(), blendWeights)) {
+        blendWeights.clear();
+    }
+}
+
+void restoreClusterWeights(SkinLayerManager& stack, const MDoubleArray& weights, const MDoubleArray& blendWeights) {
+    MDagPath shape;
+    MStatus status;
+    MFnSkinCluster cluster(stack.getSkinCluster(), &status);
+    if (!status || !stack.getOutputMeshPath(shape)) {
+        return;
+    }
+    if (weights.length() > 0) {
+        MDagPathArray influences;
+        const unsigned int influenceCount = cluster.influenceObjects(influences);
+        MIntArray all(influenceCount, 0);
+        for (unsigned int i = 0; i < influenceCount; i++) {
+            all[i] = static_cast<int>(i);
+        }
+        if (!cluster.setWeights(shape, MObject(), all, weights, false)) {
+            MGlobal::displayWarning("Velmora: could not give the skin cluster its weights from before the first layer back");
+        }
+    }
+    if (blendWeights.length() > 0) {
+        cluster.setBlendWeights(shape, MObject(), blendWeights);
+    }
+}
+
+} // namespace
+
 AddLayer::AddLayer(std::string name, SkinLayer* parent, bool forceEmpty)
     : forceEmpty(forceEmpty), parent(parent), name(std::move(name)) {}
 
@@ -97,6 +145,7 @@ void AddLayer::execute() {
     const bool firstLayerOfStack = manager->getRootLayer()->getChildren().empty();
     layer = manager->createLayer(SkinLayer::UNDEFINED_LAYER_ID);
     if (!forceEmpty && firstLayerOfStack && manager->hasSkinCluster()) {
+        saveClusterWeights(*manager, clusterWeightsBefore, blendWeightsBefore);
         layer->initializeFromSkinCluster();
     }
     layer->name = name;
@@ -106,9 +155,13 @@ void AddLayer::execute() {
 }
 
 void AddLayer::undo() {
-    FlushUpdates flush(layer->getManager());
-    layer->setParent(nullptr, LAYER_POSITION_UNDEFINED);
-    restoreWeightsOfFormerGroup(*parent, parentWeights);
+    {
+        FlushUpdates flush(layer->getManager());
+        layer->setParent(nullptr, LAYER_POSITION_UNDEFINED);
+        restoreWeightsOfFormerGroup(*parent, parentWeights);
+    }
+    // After the pass above: nothing may write the skin cluster over the weights put back.
+    restoreClusterWeights(layer->getManager(), clusterWeightsBefore, blendWeightsBefore);
 }
 
 void AddLayer::redo() {

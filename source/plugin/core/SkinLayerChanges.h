@@ -74,6 +74,11 @@ public:
     bool forceEmpty;
     SkinLayer* parent;
     std::string name;
+    // The skin cluster's own weights and blend weights before the first layer of the stack took them
+    // over: the stack writes single precision, so undoing that layer puts these back exactly. Empty
+    // when the layer did not start from the skin cluster.
+    MDoubleArray clusterWeightsBefore;
+    MDoubleArray blendWeightsBefore;
     // The parent's own influence weights when the new layer makes it a group: a group's map holds its
     // children's mix, so undo gives the weights back.
     WeightsChange parentWeights;
