@@ -3,7 +3,9 @@
 #include "core/SkinLayer.h"
 #include "core/StatusException.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -167,16 +169,51 @@ std::vector<std::string> splitList(const std::string& text) {
     }
 }
 
-MDoubleArray parseWeights(const MString& text, const char* flag) {
-    const std::vector<std::string> items = splitList(text.str());
-    MDoubleArray weights(static_cast<unsigned int>(items.size()), 0.0);
-    for (size_t vertex = 0; vertex < items.size(); ++vertex) {
-        double value = 0.0;
-        if (!readNumber(items[vertex], value) || !std::isfinite(value) || value < 0.0) {
-            refuse(std::string(longFlagName(flag)) + ": the weight of vertex " + std::to_string(vertex) +
-                   ", " + quoted(items[vertex]) + ", is not a number of 0 or more");
+namespace {
+
+// One item of a number list, [begin, end) with blanks trimmed, read whole. The common decimal forms
+// go through from_chars, which is several times faster than strtod (a weight list holds a number per
+// vertex of the mesh); anything else (a leading '+', hexadecimal) takes readNumber's route, so both
+// accept the same texts.
+bool readNumber(const char* begin, const char* end, double& value) {
+    if (begin != end && *begin != '+') {
+        const std::from_chars_result read = std::from_chars(begin, end, value);
+        if (read.ec == std::errc() && read.ptr == end) {
+            return true;
         }
-        weights[static_cast<unsigned int>(vertex)] = value;
+    }
+    return readNumber(std::string(begin, end), value);
+}
+
+} // namespace
+
+MDoubleArray parseWeights(const MString& text, const char* flag) {
+    const std::string& list = text.str();
+    const bool blank = std::all_of(list.begin(), list.end(), isBlank);
+    MDoubleArray weights;
+    if (blank) {
+        return weights;
+    }
+    weights.setLength(static_cast<unsigned int>(std::count(list.begin(), list.end(), ',') + 1));
+    const char* position = list.data();
+    const char* const listEnd = list.data() + list.size();
+    for (unsigned int vertex = 0; vertex < weights.length(); ++vertex) {
+        const char* itemEnd = std::find(position, listEnd, ',');
+        const char* begin = position;
+        const char* end = itemEnd;
+        while (begin < end && isBlank(*begin)) {
+            ++begin;
+        }
+        while (end > begin && isBlank(end[-1])) {
+            --end;
+        }
+        double value = 0.0;
+        if (!readNumber(begin, end, value) || !std::isfinite(value) || value < 0.0) {
+            refuse(std::string(longFlagName(flag)) + ": the weight of vertex " + std::to_string(vertex) +
+                   ", " + quoted(std::string(begin, end)) + ", is not a number of 0 or more");
+        }
+        weights[vertex] = value;
+        position = itemEnd + 1;
     }
     return weights;
 }

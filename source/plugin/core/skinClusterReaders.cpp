@@ -48,19 +48,22 @@ void readInfluenceWeights(SkinClusterInfo& info, SkinLayer& layer) {
     // Each unknown influence index is reported once, however many vertices carry it.
     std::set<unsigned int> reportedInfluences;
     std::set<unsigned int> invalidInfluences;
-    const unsigned int vertexElements = info.weightListPlug.numElements();
-    for (unsigned int i = 0; i < vertexElements; i++) {
-        const MPlug vertexPlug = info.weightListPlug.elementByPhysicalIndex(i);
-        const unsigned int vertex = vertexPlug.logicalIndex();
+    // The element indices are listed once per array: looking elements up by physical index lists them
+    // again on every call, which made reading a mesh of a million vertices quadratic.
+    MIntArray vertices;
+    MIntArray influences;
+    info.weightListPlug.getExistingArrayAttributeIndices(vertices);
+    for (const int element : vertices) {
+        const unsigned int vertex = static_cast<unsigned int>(element);
         if (vertex >= vertexCount) {
             warnInvalidVertex(vertex, vertexCount);
             continue;
         }
-        const MPlug weights = vertexPlug.child(weightsAttribute);
-        const unsigned int influenceElements = weights.numElements();
-        for (unsigned int j = 0; j < influenceElements; j++) {
-            const MPlug weight = weights.elementByPhysicalIndex(j);
-            const unsigned int influence = weight.logicalIndex();
+        const MPlug weights = info.weightListPlug.elementByLogicalIndex(vertex).child(weightsAttribute);
+        weights.getExistingArrayAttributeIndices(influences);
+        for (const int influenceElement : influences) {
+            const unsigned int influence = static_cast<unsigned int>(influenceElement);
+            const MPlug weight = weights.elementByLogicalIndex(influence);
             Weight* target = map.getLogicalInfluence(influence, vertex);
             if (target == nullptr) {
                 invalidInfluences.insert(influence);
@@ -90,11 +93,12 @@ void readDqWeights(SkinClusterInfo& info, SkinLayer& layer) {
     }
     // Vertices without an element have a blend weight of 0 on the cluster.
     std::fill(list.getWeights(), list.getWeights() + list.getSize(), 0.0f);
-    for (unsigned int i = 0; i < elementCount; i++) {
-        const MPlug element = blendWeights.elementByPhysicalIndex(i);
-        const unsigned int vertex = element.logicalIndex();
+    MIntArray vertices;
+    blendWeights.getExistingArrayAttributeIndices(vertices);
+    for (const int element : vertices) {
+        const unsigned int vertex = static_cast<unsigned int>(element);
         if (vertex < vertexCount && vertex < list.getSize()) {
-            list.setWeight(vertex, element.asFloat());
+            list.setWeight(vertex, blendWeights.elementByLogicalIndex(vertex).asFloat());
         }
     }
 }

@@ -323,13 +323,20 @@ private:
         const std::size_t start = pos_;
         ++pos_; // opening quote
         while (!atEnd()) {
+            // Plain characters up to the next quote or escape are taken in one piece: a string can hold
+            // a number for every vertex of a mesh.
+            std::size_t runEnd = pos_;
+            while (runEnd < text_.size() && text_[runEnd] != '"' && text_[runEnd] != '\\') {
+                ++runEnd;
+            }
+            value.append(text_, pos_, runEnd - pos_);
+            pos_ = runEnd;
+            if (atEnd()) {
+                break;
+            }
             const char c = text_[pos_++];
             if (c == '"') {
                 return true;
-            }
-            if (c != '\\') {
-                value += c;
-                continue;
             }
             if (atEnd()) {
                 break;

@@ -66,6 +66,13 @@ void appendFloat(std::string& out, float value) {
 
 void appendQuoted(std::string& out, const std::string& text) {
     out += '"';
+    const auto needsEscape = [](char c) { return c == '"' || c == '\\' || c == '\n' || c == '\t' || c == '\r'; };
+    if (std::none_of(text.begin(), text.end(), needsEscape)) {
+        // Nothing to escape (the usual case): one copy, however long the text.
+        out += text;
+        out += '"';
+        return;
+    }
     for (const char c : text) {
         switch (c) {
         case '"':
