@@ -87,6 +87,8 @@ TEST(ScriptParser, ReadsStatementsAndTheirArguments) {
         {"cmd on false yes", {"cmd W:on W:false W:yes"}},
         {R"(echo "a \"b\" \\ \n\t" "")", {"echo S:a \"b\" \\ \n\t S:"}},
         {"echo \"x;y // z\"", {"echo S:x;y // z"}},
+        // Plain runs end at the string's own quote, not at an escape in a later string.
+        {R"(echo "ab\ncd\\" "e\"f" x "g\\")", {"echo S:ab\ncd\\ S:e\"f W:x S:g\\"}},
         {"cmd {\"a\", \"b\"} {1, -2.5} {} {{1}, $v}",
          {"cmd A:{S:a, S:b} A:{N:1, N:-2.5} A:{} A:{A:{N:1}, V:v}"}},
         {"cmd {1,\n 2}\nnext", {"cmd A:{N:1, N:2}", "next"}},

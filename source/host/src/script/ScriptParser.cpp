@@ -3,6 +3,7 @@
 #include <host/values/NumberText.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <string_view>
 
@@ -325,12 +326,12 @@ private:
         while (!atEnd()) {
             // Plain characters up to the next quote or escape are taken in one piece: a string can hold
             // a number for every vertex of a mesh.
-            std::size_t runEnd = pos_;
-            while (runEnd < text_.size() && text_[runEnd] != '"' && text_[runEnd] != '\\') {
-                ++runEnd;
-            }
-            value.append(text_, pos_, runEnd - pos_);
-            pos_ = runEnd;
+            const std::size_t quote = std::min(text_.find('"', pos_), text_.size());
+            const void* escape = std::memchr(text_.data() + pos_, '\\', quote - pos_);
+            const std::size_t stop =
+                escape == nullptr ? quote : static_cast<std::size_t>(static_cast<const char*>(escape) - text_.data());
+            value.append(text_, pos_, stop - pos_);
+            pos_ = stop;
             if (atEnd()) {
                 break;
             }

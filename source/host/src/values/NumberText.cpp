@@ -66,8 +66,10 @@ void appendFloat(std::string& out, float value) {
 
 void appendQuoted(std::string& out, const std::string& text) {
     out += '"';
-    const auto needsEscape = [](char c) { return c == '"' || c == '\\' || c == '\n' || c == '\t' || c == '\r'; };
-    if (std::none_of(text.begin(), text.end(), needsEscape)) {
+    const bool plain = text.find('"') == std::string::npos && text.find('\\') == std::string::npos &&
+                       text.find('\n') == std::string::npos && text.find('\t') == std::string::npos &&
+                       text.find('\r') == std::string::npos;
+    if (plain) {
         // Nothing to escape (the usual case): one copy, however long the text.
         out += text;
         out += '"';
