@@ -1,0 +1,94 @@
+#include "core/paintcontext/strokePreparation.h"
+
+#include "core/SkinLayerManager.h"
+#include "core/weightSanitizing.h"
+
+namespace Influences {
+
+bool prepareStroke(ApplyPaintValuesTask& task) {
+    task.influencesKernel = kernelFor(task.settings.mode);
+    if (task.paintTarget < 0 || task.layer == nullptr) {
+        // Smoothing and sharpening rewrite whole rows; the other modes have no column to paint.
+        return task.settings.mode == PaintMode::smooth || task.settings.mode == PaintMode::sharpen;
+    }
+    task.paintedInfluence =
+        task.layer->influenceWeightList.addInfluenceMapping(static_cast<unsigned int>(task.paintTarget));
+    return true;
+}
+
+void prepare(const VertexRange& range, ApplyPaintValuesTask& task) {
+    task.change->influenceWeightsChange.saveUndoInfo(range);
+}
+
+void apply(const VertexSubrange& subrange, ApplyPaintValuesTask& task) {
+    VLM_ASSERT(task.influencesKernel != nullptr);
+    InfluenceWeightsMap& target = task.layer->influenceWeightList;
+    const InfluenceWeightsMap& prev = task.prevInfluenceWeights;
+    if (!target.isInitialized() || !prev.isInitialized() || prev.getNumVerts() != target.getNumVerts() ||
+        prev.getNumInfluences() > target.getNumInfluences() ||
+        task.paintedInfluence >= target.getNumInfluences()) {
+        return;
+    }
+    KernelInput input;
+    input.prev = &prev;
+    input.cache = &task.cache;
+    input.graph = task.neighbours;
+    input.paintedInfluence = task.paintedInfluence;
+    input.redistribute = task.redistributeRemovedWeight;
+    input.fixedInfluencesPerVertex = task.settings.fixedInfluencesPerVertex;
+    task.influencesKernel(input, target, subrange);
+    applyLimits(target, subrange, task.influencesLimit);
+}
+
+} // namespace Influences
+
+namespace WeightList {
+
+bool prepareStroke(ApplyPaintValuesTask& task) {
+    task.weightListKernel = kernelFor(task.settings.mode);
+    return task.weightList != nullptr && canPaint(*task.weightList, task.settings.mode);
+}
+
+void prepare(
+    SkinLayer& layer, SkinLayerWeightList& list, const VertexRange& range,
+    SkinLayerUndoRedo::WeightsChange<SkinLayerUndoRedo::VertexWeightData, SkinLayerWeightList>& undoRecord) {
+    undoRecord.saveUndoInfo(range);
+    if (!list.isInitialized()) {
+        list.resize(layer.getManager().getMeshVertCount(), 0.0f);
+        layer.wholeLayerChanged(VertexRange::CHANGE_TYPE_ALL);
+    }
+}
+
+void apply(const VertexSubrange& subrange, ApplyPaintValuesTask& task) {
+    VLM_ASSERT(task.weightListKernel != nullptr);
+    SkinLayerWeightList& target = *task.weightList;
+    const SkinLayerWeightList& prev = task.prevWeightList;
+    if (!target.isInitialized() || (prev.isInitialized() && prev.getSize() != target.getSize())) {
+        return;
+    }
+    task.weightListKernel(prev, target, task.neighbours, subrange, task.cache);
+}
+
+} // namespace WeightList
+
+void cachePrevWeights(ApplyPaintValuesTask& task) {
+    if (!task.validStroke) {
+        return;
+    }
+    if (task.weightList != nullptr) {
+        const SkinLayerWeightList& list = *task.weightList;
+        if (!list.isInitialized()) {
+            task.prevWeightList.release();
+            return;
+        }
+        task.prevWeightList.copyFromRange(list, 0, list.getSize() - 1);
+        WeightSanitizing::sanitizeWeights(task.prevWeightList);
+        return;
+    }
+    const InfluenceWeightsMap& weights = task.layer->influenceWeightList;
+    if (!weights.isInitialized() || weights.getNumVerts() == 0) {
+        return;
+    }
+    task.prevInfluenceWeights.copyFromRange(weights, 0, weights.getNumVerts() - 1);
+    WeightSanitizing::sanitizeWeights(task.prevInfluenceWeights);
+}
