@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -158,7 +159,7 @@ struct LayerEntry {
 // each "parentId" null, 0 or the id of a layer earlier in the file.
 std::vector<LayerEntry> readLayerEntries(Value& layers, const Refusal& refuse) {
     std::vector<LayerEntry> entries;
-    std::map<int, bool> seen;
+    std::set<int> seen;
     for (rapidjson::SizeType i = 0; i < layers.Size(); i++) {
         const std::string name = "layers[" + std::to_string(i) + "]";
         Value& object = layers[i];
@@ -169,7 +170,7 @@ std::vector<LayerEntry> readLayerEntries(Value& layers, const Refusal& refuse) {
         if (id.GetInt() <= 0) {
             refuse(quoted(name + ".id") + " must be a positive integer");
         }
-        if (!seen.emplace(id.GetInt(), true).second) {
+        if (!seen.insert(id.GetInt()).second) {
             refuse(quoted(name + ".id") + ": id " + std::to_string(id.GetInt()) + " is used twice");
         }
         const auto parent = object.FindMember("parentId");
