@@ -1,6 +1,7 @@
 // Replays every fuzz target's seed corpus and the inputs it once failed on (tests/fuzz/corpus/TARGET and
 // tests/fuzz/regressions/TARGET) through the entry points the fuzz targets call, under this build's
 // sanitizers: each input must be handled as its target's header (tests/fuzz/*FuzzInput.h) requires.
+#include "../fuzz/importJsonFuzzInput.h"
 #include "../fuzz/jsonLayersFuzzInput.h"
 #include "../fuzz/layerDataFuzzInput.h"
 #include "../fuzz/sceneFileFuzzInput.h"
@@ -40,6 +41,7 @@ const FuzzTarget TARGETS[] = {
      }},
     {"script", scriptFuzz::runInput},
     {"jsonLayers", jsonLayersFuzz::runInput},
+    {"importJson", importJsonFuzz::runInput},
 };
 
 const fs::path FUZZ_DIR = fs::path(VELMORA_SOURCE_DIR) / "tests" / "fuzz";

@@ -100,6 +100,48 @@ bool validateWeightsObject(const rapidjson::Value& object, unsigned int vertexCo
     return true;
 }
 
+// A "mask" or "dq" member: null, or an array of numbers.
+bool validateWeightList(const rapidjson::Value& value, const char* key, std::string* error) {
+    bool valid = value.IsNull() || value.IsArray();
+    if (value.IsArray()) {
+        for (const auto& weight : value.GetArray()) {
+            valid = valid && weight.IsNumber();
+        }
+    }
+    if (!valid) {
+        setError(error, std::string("\"") + key + "\" must be null or an array of numbers");
+    }
+    return valid;
+}
+
+// Fills the list from a validated member: vertexCount values clamped into [0, 1], or none for null.
+void readWeightList(const rapidjson::Value& value, SkinLayerWeightList& list, unsigned int vertexCount) {
+    if (value.IsNull() || vertexCount == 0) {
+        list.release();
+        return;
+    }
+    const auto& weights = value.GetArray();
+    MDoubleArray values(vertexCount, 0.0);
+    const unsigned int count = std::min(vertexCount, static_cast<unsigned int>(weights.Size()));
+    for (unsigned int v = 0; v < count; v++) {
+        values[v] = weights[v].GetDouble();
+    }
+    list.setWeights(values);
+    WeightSanitizing::sanitizeWeights(list);
+}
+
+template <typename Writer> void writeWeightList(Writer& writer, const SkinLayerWeightList& list) {
+    if (!list.isInitialized()) {
+        writer.Null();
+        return;
+    }
+    writer.StartArray();
+    for (unsigned int v = 0; v < list.getSize(); v++) {
+        writeNumber(writer, static_cast<double>(list.getWeight(v)));
+    }
+    writer.EndArray();
+}
+
 // How far below the top of its tree the layer is: the root's children are 1 deep.
 unsigned int depthOf(const SkinLayer& layer) {
     unsigned int depth = 0;
@@ -192,6 +234,12 @@ void serializeLayer(Writer& writer, const SkinLayer& layer, SerializationFlags f
     if ((flags & SERIALIZE_INFLUENCE_WEIGHTS) != 0) {
         writer.Key("influences");
         serializeWeightsMap(writer, layer.influenceWeightList, flags);
+    }
+    if ((flags & SERIALIZE_MASK_AND_DQ) != 0) {
+        writer.Key("mask");
+        writeWeightList(writer, layer.maskWeights);
+        writer.Key("dq");
+        writeWeightList(writer, layer.dqWeights);
     }
     writer.EndObject();
 }
@@ -375,6 +423,16 @@ bool unserializeLayer(const rapidjson::Value& layerObject, SkinLayer& layer, std
         setError(error, "\"effects\" must be an object");
         return false;
     }
+    const auto mask = layerObject.FindMember("mask");
+    const bool hasMask = mask != layerObject.MemberEnd();
+    if (hasMask && !validateWeightList(mask->value, "mask", error)) {
+        return false;
+    }
+    const auto dq = layerObject.FindMember("dq");
+    const bool hasDq = dq != layerObject.MemberEnd();
+    if (hasDq && !validateWeightList(dq->value, "dq", error)) {
+        return false;
+    }
 
     // One flattening pass for the whole description instead of one per attribute.
     FlushUpdates flush(manager);
@@ -385,6 +443,14 @@ bool unserializeLayer(const rapidjson::Value& layerObject, SkinLayer& layer, std
     if (hasInfluences) {
         unserializeWeightsMap(influences->value, layer.influenceWeightList, vertexCount);
         layer.wholeLayerChanged(VertexRange::CHANGE_TYPE_WEIGHTS);
+    }
+    if (hasMask) {
+        readWeightList(mask->value, layer.maskWeights, vertexCount);
+        layer.wholeLayerChanged(VertexRange::CHANGE_TYPE_MASK);
+    }
+    if (hasDq) {
+        readWeightList(dq->value, layer.dqWeights, vertexCount);
+        layer.wholeLayerChanged(VertexRange::CHANGE_TYPE_DQ);
     }
     if (hasEffects) {
         Transfer::MirrorOptions mirror = layer.getEffects().mirrorOptions;

@@ -30,6 +30,9 @@ namespace JsonSerialization {
 using SerializationFlags = unsigned int;
 // Adds each layer's influence weights ("influences") to layer objects.
 constexpr SerializationFlags SERIALIZE_INFLUENCE_WEIGHTS = 1;
+// Adds each layer's mask ("mask") and dual-quaternion weights ("dq"): an array with one number per
+// vertex, or null when the layer holds none.
+constexpr SerializationFlags SERIALIZE_MASK_AND_DQ = 2;
 
 using CompactWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 using FileWriter = rapidjson::PrettyWriter<rapidjson::OStreamWrapper>;
@@ -78,7 +81,9 @@ bool handleValue(const rapidjson::Value& object, const char* key, Handler handle
 // "influences" or "effects", a non-array column, a non-number weight) are reported through `error`
 // (when given) and the layer is left as it was: nothing is applied unless the whole object reads.
 // Values the layer mixing cannot take are repaired, not refused: weights and opacity are clamped into
-// [0, 1] and a vertex's weights summing above 1 are scaled to sum 1 (weightSanitizing.h).
+// [0, 1] and a vertex's weights summing above 1 are scaled to sum 1 (weightSanitizing.h). "mask" and
+// "dq", when present, are an array of numbers (one per vertex: extra values are ignored, missing ones
+// read as 0) or null (the layer then holds none).
 bool unserializeLayer(const rapidjson::Value& layerObject, SkinLayer& layer, std::string* error = nullptr);
 bool unserializeWeightsMap(const rapidjson::Value& influencesObject, InfluenceWeightsMap& map,
                            unsigned int vertexCount, std::string* error = nullptr);

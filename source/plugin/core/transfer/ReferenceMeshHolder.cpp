@@ -90,6 +90,12 @@ MStatus ReferenceMeshHolder::setMesh(const MDoubleArray& vertices, const MIntArr
     return MStatus::kSuccess;
 }
 
+void ReferenceMeshHolder::adopt(ReferenceMeshHolder& staged) {
+    manager = std::move(staged.manager);
+    mesh = staged.mesh;
+    staged.mesh = MObject();
+}
+
 void ReferenceMeshHolder::clear() {
     manager.reset();
     mesh = MObject();

@@ -10,6 +10,9 @@
 //     names a vertex that does not exist; when the host cannot build the mesh (a triangle naming one
 //     vertex twice), its API error is reported and its status returned, nothing changed.
 //   getManager(): the manager; null until a mesh is set, and after clear().
+//   adopt(staged): takes the staged holder's mesh and manager (the staged holder is left empty), dropping
+//     this holder's own. An import fills a staged holder and adopts it only once the whole file has been
+//     read, so that a file refused halfway leaves the held mesh and layers as they were.
 //   clear(): drops the mesh and the manager; the plug-in calls it when it unloads, so that no host
 //     object outlives the module.
 //   Threads: the host's main thread only.
@@ -35,6 +38,7 @@ public:
 
     MStatus setMesh(const MDoubleArray& vertices, const MIntArray& triangles);
     SkinLayerManager* getManager() const { return manager.get(); }
+    void adopt(ReferenceMeshHolder& staged);
     void clear();
 
     // The mesh data object built by the last successful setMesh; null before.
