@@ -7,6 +7,7 @@
 #include "core/entryPoint.h"
 #include "core/paintcontext/PaintSettingsCommand.h"
 #include "core/pluginHooks.h"
+#include "core/tools/ToolsCommand.h"
 #include "core/vmSkinLayerCmd.h"
 #include "core/vmSkinLayerDataNode.h"
 
@@ -58,6 +59,7 @@ void registerPlugin(MObject& object) {
     // Commands, tool context, display shape and draw override register here, in that order, before the
     // data type.
     PluginApi::registerCommand<vmSkinLayerCmd>(plugin);
+    PluginApi::registerCommand<ToolsCommand>(plugin);
     PluginApi::registerCommand<PaintSettingsCommand::Cmd>(plugin);
 
     CHECK_STATUS("failed to register skin layer data type",

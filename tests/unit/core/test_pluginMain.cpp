@@ -32,9 +32,10 @@ TEST(PluginModule, LoadingRegistersTheCommandsThenTheDataTypeThenTheNodeAndUnloa
     const host::PluginInfo* info = plugins.find("velmora2");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->vendor, "Velmora");
-    EXPECT_EQ(plugins.registrationsOf("velmora2"),
-              (std::vector<std::string>{"command vlm2Layers", "command vlm2PaintSettingsCmd",
-                                        "data vlm2SkinLayerDataStorage", "node vlm2SkinLayerData"}));
+    EXPECT_EQ(
+        plugins.registrationsOf("velmora2"),
+        (std::vector<std::string>{"command vlm2Layers", "command vlm2Tools", "command vlm2PaintSettingsCmd",
+                                  "data vlm2SkinLayerDataStorage", "node vlm2SkinLayerData"}));
     EXPECT_NE(registry.find("vlm2SkinLayerData"), nullptr);
     EXPECT_NE(registry.findDataType("vlm2SkinLayerDataStorage"), nullptr);
 
