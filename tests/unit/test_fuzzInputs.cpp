@@ -6,6 +6,7 @@
 #include "../fuzz/layerDataFuzzInput.h"
 #include "../fuzz/sceneFileFuzzInput.h"
 #include "../fuzz/scriptFuzzInput.h"
+#include "../fuzz/toolsCommandFuzzInput.h"
 
 #include <host/application/Application.h>
 #include <host/plugins/Plugins.h>
@@ -42,6 +43,7 @@ const FuzzTarget TARGETS[] = {
     {"script", scriptFuzz::runInput},
     {"jsonLayers", jsonLayersFuzz::runInput},
     {"importJson", importJsonFuzz::runInput},
+    {"toolsCommand", toolsCommandFuzz::runInput},
 };
 
 const fs::path FUZZ_DIR = fs::path(VELMORA_SOURCE_DIR) / "tests" / "fuzz";
