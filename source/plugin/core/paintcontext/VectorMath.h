@@ -13,9 +13,47 @@ struct vector {
 };
 
 inline vector operator-(const vector& a, const vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline vector operator+(const vector& a, const vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline vector operator*(const vector& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 
-inline float lengthSquared(const vector& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+inline float dot(const vector& a, const vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+inline float lengthSquared(const vector& v) { return dot(v, v); }
 
 inline float length(const vector& v) { return std::sqrt(lengthSquared(v)); }
+
+// The volume a screen brush paints: a cone cut by the near and far clip planes, around the ray through
+// the cursor. Built from the cursor by the paint context.
+struct ConicalFrustum {
+    // The cursor's point on the near clip plane.
+    vector origin;
+    // Far point minus near point (not normalized).
+    vector direction;
+    // The brush radius in scene units at the near and at the far end.
+    float nearRadius = 0.0f;
+    float farRadius = 0.0f;
+
+    // Whether p lies inside; d is then its distance from the axis divided by the radius at its depth
+    // (0 on the axis, 1 on the rim). A frustum shorter or thinner than 0.0001 contains nothing.
+    bool contains(const vector& p, float& d) const {
+        const float axisLength = length(direction);
+        if (axisLength < 0.0001f) {
+            return false;
+        }
+        const vector relative = p - origin;
+        const vector axis = direction * (1.0f / axisLength);
+        const float t = dot(relative, axis);
+        if (t < 0.0f || t > axisLength) {
+            return false;
+        }
+        const float f = t / axisLength;
+        const float radius = farRadius * f + nearRadius * (1.0f - f);
+        if (radius < 0.0001f) {
+            return false;
+        }
+        d = length(relative - axis * t) / radius;
+        return d <= 1.0f;
+    }
+};
 
 } // namespace VectorMath
