@@ -5,6 +5,7 @@
 #include "core/SkinLayerData.h"
 #include "core/StatusException.h"
 #include "core/entryPoint.h"
+#include "core/paintcontext/BrushHandlerCmd.h"
 #include "core/paintcontext/PaintSettingsCommand.h"
 #include "core/pluginHooks.h"
 #include "core/tools/ToolsCommand.h"
@@ -61,6 +62,7 @@ void registerPlugin(MObject& object) {
     PluginApi::registerCommand<vmSkinLayerCmd>(plugin);
     PluginApi::registerCommand<ToolsCommand>(plugin);
     PluginApi::registerCommand<PaintSettingsCommand::Cmd>(plugin);
+    PluginApi::registerCommand<BrushHandlerCmd>(plugin);
 
     CHECK_STATUS("failed to register skin layer data type",
                  plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator));
@@ -88,6 +90,8 @@ VELMORA_PLUGIN_EXPORT MStatus uninitializePlugin(MObject object) {
         // A failing deregistration throws: the plug-in stays loaded with what is left on the stack, its
         // hooks and its thread pool use, so that a later unload can finish the job.
         PluginApi::unregisterAll(plugin);
+        // A scripted stroke still in progress points into layer stacks that are going away.
+        BrushHandlerCmd::resetSharedStroke();
         PluginHooks::clear();
         MThreadPool::release();
     });
