@@ -45,9 +45,7 @@ void clipToVertexCount(VertexRange& range, unsigned int vertexCount) {
     if (range.sortedValues.empty() || range.sortedValues.back() < vertexCount) {
         return;
     }
-    for (auto it = range.vertices.begin(); it != range.vertices.end();) {
-        it = *it >= vertexCount ? range.vertices.erase(it) : std::next(it);
-    }
+    range.vertices.removeIf([vertexCount](unsigned int v) { return v >= vertexCount; });
     range.sortedValuesCacheValid = false;
     range.rebuildSortedCache();
 }

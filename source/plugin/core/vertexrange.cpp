@@ -23,7 +23,7 @@ bool VertexRange::addVertex(unsigned int v) {
         VLM_ASSERT(v < changedTo);
         return false;
     }
-    if (!vertices.insert(v).second) {
+    if (!vertices.insert(v)) {
         return false;
     }
     sortedValuesCacheValid = false;
@@ -34,7 +34,7 @@ bool VertexRange::contains(unsigned int v) const {
     if (!isIndexed()) {
         return v >= changedFrom && v < changedTo;
     }
-    return vertices.count(v) != 0;
+    return vertices.contains(v);
 }
 
 void VertexRange::rebuildSortedCache() {
@@ -42,7 +42,10 @@ void VertexRange::rebuildSortedCache() {
         return;
     }
     sortedValues.assign(vertices.begin(), vertices.end());
-    std::sort(sortedValues.begin(), sortedValues.end());
+    // Screen stamps and floods collect in ascending order already.
+    if (!std::is_sorted(sortedValues.begin(), sortedValues.end())) {
+        std::sort(sortedValues.begin(), sortedValues.end());
+    }
     sortedValuesCacheValid = true;
 }
 

@@ -2,16 +2,16 @@
 #pragma once
 
 #include "core/assertions.h"
+#include "core/vertexSet.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <vector>
 
 // A set of vertex indices in one of two forms:
 // - range form (changedTo != 0): exactly the vertices changedFrom <= v < changedTo; costs nothing to store,
 //   which matters for "all vertices changed";
-// - indexed form (changedTo == 0): exactly the members of `vertices`, a hash set for cheap insertion during
-//   strokes. sortedValues caches them in ascending order for deterministic iteration and for slicing into
+// - indexed form (changedTo == 0): exactly the members of `vertices`, a flat hash set (VertexSet) for cheap
+//   insertion during strokes. sortedValues caches them in ascending order for deterministic iteration and for slicing into
 //   tasks; it is built only by rebuildSortedCache and every change of `vertices` invalidates it.
 // changeType says which kind of per-layer data the edit changed.
 class VertexRange {
@@ -21,7 +21,7 @@ public:
     static constexpr unsigned int CHANGE_TYPE_DQ = 4;
     static constexpr unsigned int CHANGE_TYPE_ALL = CHANGE_TYPE_WEIGHTS | CHANGE_TYPE_MASK | CHANGE_TYPE_DQ;
 
-    std::unordered_set<unsigned int> vertices;
+    VertexSet vertices;
     std::vector<unsigned int> sortedValues;
     bool sortedValuesCacheValid = false;
     unsigned int changedFrom = 0;

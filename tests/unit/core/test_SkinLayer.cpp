@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 #include <vector>
 
@@ -342,7 +344,9 @@ TEST_F(LayerTest, RestoringAScatteredSnapshotReportsOnlyItsVertices) {
     EXPECT_FLOAT_EQ(weight(layer, 2, 0), 1.0f);
     const VertexRange& changed = manager.getFlattener().getChangedRange();
     EXPECT_TRUE(changed.isIndexed());
-    EXPECT_EQ(changed.vertices, (std::unordered_set<unsigned int>{2, 4}));
+    std::vector<unsigned int> members(changed.vertices.begin(), changed.vertices.end());
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<unsigned int>{2, 4}));
     EXPECT_EQ(changed.changeType, VertexRange::CHANGE_TYPE_ALL);
     EXPECT_TRUE(layer.dirty);
     EXPECT_TRUE(manager.getRootLayer()->dirty);

@@ -35,6 +35,7 @@ TEST(PluginModule, LoadingRegistersTheCommandsThenTheDataTypeThenTheNodeAndUnloa
     EXPECT_EQ(
         plugins.registrationsOf("velmora2"),
         (std::vector<std::string>{"command vlm2Layers", "command vlm2Tools", "command vlm2PaintSettingsCmd",
+                                  "command vlm2BrushHandlerCmd",
                                   "data vlm2SkinLayerDataStorage", "node vlm2SkinLayerData"}));
     EXPECT_NE(registry.find("vlm2SkinLayerData"), nullptr);
     EXPECT_NE(registry.findDataType("vlm2SkinLayerDataStorage"), nullptr);
