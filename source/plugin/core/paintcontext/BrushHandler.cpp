@@ -136,8 +136,9 @@ void BrushHandler::beginStroke(LayerWeightsChange& change, const PaintModeSettin
     task.weightList = paintTarget == PAINT_TARGET_MASK ? &layer.maskWeights
                       : paintTarget == PAINT_TARGET_DQ ? &layer.dqWeights
                                                        : nullptr;
-    task.prevInfluenceWeights = InfluenceWeightsMap();
-    task.prevWeightList.release();
+    // The previous-weights copies keep their memory from stroke to stroke: replace, add and scale copy
+    // everything below, smooth and sharpen refresh what each iteration reads (a copy of another shape
+    // is replaced whole).
     strokeLayerId = layer.getId();
 
     task.validStroke = task.weightList != nullptr ? WeightList::prepareStroke(task) : Influences::prepareStroke(task);
@@ -301,7 +302,7 @@ void BrushHandler::stamp() {
 
     for (int32_t iteration = 0; iteration < task.settings.iterations; iteration++) {
         if (task.recacheEachIteration) {
-            cachePrevWeights(task);
+            cachePrevWeightsAround(task, range);
         }
         ParallelVertexRange2::run(applyKernelsOnSubrange, range, task);
     }

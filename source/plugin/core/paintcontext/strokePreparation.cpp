@@ -3,6 +3,8 @@
 #include "core/SkinLayerManager.h"
 #include "core/weightSanitizing.h"
 
+#include <algorithm>
+
 namespace Influences {
 
 bool prepareStroke(ApplyPaintValuesTask& task) {
@@ -91,4 +93,57 @@ void cachePrevWeights(ApplyPaintValuesTask& task) {
     }
     task.prevInfluenceWeights.copyFromRange(weights, 0, weights.getNumVerts() - 1);
     WeightSanitizing::sanitizeWeights(task.prevInfluenceWeights);
+}
+
+namespace {
+
+// Calls visit(u) for every vertex of the range and every neighbour of one (some more than once).
+template <typename Visit> void forEachReadable(const NeighbourGraph& graph, const VertexRange& range, Visit visit) {
+    range.forEach([&](unsigned int v) {
+        visit(v);
+        if (v < graph.vertexCount) {
+            for (size_t i = graph.offsets[v]; i < graph.offsets[static_cast<size_t>(v) + 1]; i++) {
+                visit(graph.neighbours[i]);
+            }
+        }
+    });
+}
+
+} // namespace
+
+void cachePrevWeightsAround(ApplyPaintValuesTask& task, const VertexRange& range) {
+    if (!task.validStroke) {
+        return;
+    }
+    if (task.weightList != nullptr) {
+        const SkinLayerWeightList& list = *task.weightList;
+        SkinLayerWeightList& prev = task.prevWeightList;
+        if (!list.isInitialized() || !prev.isInitialized() || prev.getSize() != list.getSize()) {
+            cachePrevWeights(task);
+            return;
+        }
+        const unsigned int size = list.getSize();
+        forEachReadable(task.neighbours, range, [&](unsigned int v) {
+            if (v < size) {
+                prev.setWeight(v, WeightSanitizing::clampToUnit(list.getWeight(v)));
+            }
+        });
+        return;
+    }
+    const InfluenceWeightsMap& weights = task.layer->influenceWeightList;
+    InfluenceWeightsMap& prev = task.prevInfluenceWeights;
+    if (!weights.isInitialized() || !prev.isInitialized() || prev.getNumVerts() != weights.getNumVerts() ||
+        prev.getNumInfluences() != weights.getNumInfluences()) {
+        cachePrevWeights(task);
+        return;
+    }
+    const unsigned int vertexCount = weights.getNumVerts();
+    const unsigned int columns = weights.getNumInfluences();
+    forEachReadable(task.neighbours, range, [&](unsigned int v) {
+        if (v < vertexCount) {
+            Weight* row = prev.getVertWeights(v);
+            std::copy(weights.getVertWeights(v), weights.getVertWeights(v) + columns, row);
+            WeightSanitizing::sanitizeRow(row, columns);
+        }
+    });
 }

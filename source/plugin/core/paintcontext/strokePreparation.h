@@ -78,3 +78,8 @@ void apply(const VertexSubrange& subrange, ApplyPaintValuesTask& task);
 // weights are (values in [0, 1], rows within 1), so weights from outside never reach a kernel unchecked.
 // Does nothing for an invalid stroke.
 void cachePrevWeights(ApplyPaintValuesTask& task);
+
+// The same, but only where the kernels can read during one iteration over `range`: its vertices and
+// their neighbours (smooth reads them; sharpen only the vertices). Copies everything when the copy does
+// not match the weights' shape (the first iteration of a stroke, a column added since).
+void cachePrevWeightsAround(ApplyPaintValuesTask& task, const VertexRange& range);
