@@ -83,7 +83,7 @@ void writeFile(const SkinLayerManager& manager, std::ostream& out) {
 
 [[noreturn]] void exportFailed(const char* path, const std::string& reason) {
     throwStatusException(
-        MString(("Velmora: cannot export to \"" + std::string(path) + "\": " + reason).c_str()),
+        MString(("cannot export to \"" + std::string(path) + "\": " + reason).c_str()),
         MStatus(MStatus::kFailure));
 }
 
@@ -95,7 +95,7 @@ public:
     explicit Refusal(const std::string& source) : source(source) {}
 
     [[noreturn]] void operator()(const std::string& reason) const {
-        throwStatusException(MString(("Velmora: cannot import \"" + source + "\": " + reason).c_str()),
+        throwStatusException(MString(("cannot import \"" + source + "\": " + reason).c_str()),
                              MStatus(MStatus::kInvalidParameter));
     }
 
@@ -297,7 +297,7 @@ std::string importJsonFileToReferenceMesh(ReferenceMeshHolder& holder, const cha
     if (!in && !in.eof()) {
         throwStatusException(
             MString(
-                ("Velmora: cannot import \"" + std::string(path) + "\": the file cannot be read").c_str()),
+                ("cannot import \"" + std::string(path) + "\": the file cannot be read").c_str()),
             MStatus(MStatus::kFailure));
     }
     return importJsonTextToReferenceMesh(holder, text.data(), text.size(), path);
