@@ -544,14 +544,16 @@ void collectNonZeroInfluences(std::unordered_set<unsigned int>& set, const Verte
                 return;
             }
             const Weight* row = map.getVertWeights(v);
-            auto found = std::remove_if(candidates.begin(), candidates.end(), [&](unsigned int physical) {
-                if (row[physical] < SMALL_NUMBER_LAMBDA) {
-                    return false;
+            // Order does not matter: a found candidate is replaced by the last one.
+            for (size_t i = 0; i < candidates.size();) {
+                if (row[candidates[i]] < SMALL_NUMBER_LAMBDA) {
+                    i++;
+                    continue;
                 }
-                set.insert(map.getLogicalIndex(physical));
-                return true;
-            });
-            candidates.erase(found, candidates.end());
+                set.insert(map.getLogicalIndex(candidates[i]));
+                candidates[i] = candidates.back();
+                candidates.pop_back();
+            }
         },
         range.sortedValuesCacheValid);
 }

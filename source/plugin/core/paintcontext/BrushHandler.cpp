@@ -288,6 +288,12 @@ void BrushHandler::stamp() {
     FlushUpdates flush(*manager);
     SkinLayer& layer = *task.layer;
     range.changeType = calcStampChangeType(task.paintTarget);
+    if (range.isIndexed() && range.size() == manager->getMeshVertCount()) {
+        // A stamp over the whole mesh: the range form walks it in order without a member list.
+        const unsigned int changeType = range.changeType;
+        range.setToAllVerts(manager->getMeshVertCount());
+        range.changeType = changeType;
+    }
     range.rebuildSortedCache();
 
     // The undo record keeps each vertex's values from before the stroke first touched it: a vertex
