@@ -226,6 +226,21 @@ TEST_F(BrushHandlerTest, surfaceStampReachesTheConnectedVerticesInsideTheSphere)
     stampAt(12);
     EXPECT_FALSE(handler.range.contains(0));
     EXPECT_TRUE(handler.range.contains(11));
+
+    // A screen brush looking down at the centre reaches whatever lies inside its cone, connected or not,
+    // with the falloff measured from its axis.
+    LayerWeightsChange screen;
+    PaintModeSettings settings = settingsOf(PaintMode::replace, 1.0f, 1.0, BrushShape::smooth);
+    handler.beginStroke(screen, settings, *layer, 0);
+    const VectorMath::ConicalFrustum frustum{{0, 10, 0}, {0, -20, 0}, 1.0f, 1.0f};
+    BrushHandler::StampInput input;
+    input.projectionMode = BrushProjectionMode::screen;
+    input.frustum = &frustum;
+    handler.collectStampRange(positions.data(), positions.size(), input, SelectionWeight());
+    EXPECT_TRUE(handler.range.contains(0));
+    EXPECT_TRUE(handler.range.contains(12));
+    EXPECT_FALSE(handler.range.contains(11)) << "on the rim, where the smooth falloff is 0";
+    EXPECT_NEAR(handler.task.cache.strokeOpacity[0], brushOpacity(BrushShape::smooth, 0.3f), 1e-6);
 }
 
 // smooth and sharpen work from the weights as they are before every iteration: a stamp of three
