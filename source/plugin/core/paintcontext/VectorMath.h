@@ -13,6 +13,10 @@ struct vector {
 };
 
 inline vector operator-(const vector& a, const vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline vector operator+(const vector& a, const vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline vector operator*(const vector& v, float factor) { return {v.x * factor, v.y * factor, v.z * factor}; }
+
+inline float dot(const vector& a, const vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 inline float lengthSquared(const vector& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
