@@ -85,6 +85,24 @@ const SkinClusterInfo::Influence* SkinClusterInfo::getInfluenceByLogicalId(unsig
     return nullptr;
 }
 
+void SkinClusterInfo::enumerateInfluenceChildren(unsigned int influence, std::vector<unsigned int>& children) {
+    ensureInfluencesCached();
+    children.clear();
+    const Influence* parent = getInfluenceByLogicalId(influence);
+    if (parent == nullptr || !parent->path.isValid()) {
+        return;
+    }
+    for (const Influence& candidate : influences) {
+        if (!candidate.path.isValid()) {
+            continue;
+        }
+        MDagPath parentPath = candidate.path;
+        if (parentPath.pop() && parentPath == parent->path) {
+            children.push_back(candidate.logicalIndex);
+        }
+    }
+}
+
 MVector SkinClusterInfo::getInfluencePreBindPivot(unsigned int logicalIndex) {
     return getTranslationFromMatrixPlug<true>(bindPreMatrixPlug.elementByLogicalIndex(logicalIndex));
 }

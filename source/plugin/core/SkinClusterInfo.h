@@ -30,6 +30,10 @@ public:
     void ensureInfluencesCached();
     const std::vector<Influence>& getInfluences() const { return influences; }
     const Influence* getInfluenceByLogicalId(unsigned int logicalIndex) const;
+    // The influences whose DAG node is a direct child of the influence's node, by logical index in the
+    // cluster's order. Empty when the influence is unknown or has no valid DAG path; children that are
+    // not influences of this cluster are skipped.
+    void enumerateInfluenceChildren(unsigned int influence, std::vector<unsigned int>& children);
 
     MVector getInfluencePreBindPivot(unsigned int logicalIndex);
     MVector getInfluenceCurrentPivot(unsigned int logicalIndex);

@@ -2,23 +2,10 @@
 // tool's main path (with undo and redo through the host's undo queue where the tool is undoable) and
 // one table of refused documents, each of which must fail with its status and message and change
 // nothing.
-#include "core/SkinLayer.h"
-#include "core/SkinLayerData.h"
-#include "core/SkinLayerManager.h"
-#include "core/pluginHooks.h"
-#include "core/tools/ToolsCommand.h"
 #include "core/transfer/LocalMirrorConfiguration.h"
-#include "core/transfer/ReferenceMeshHolder.h"
-#include "core/vmSkinLayerDataNode.h"
+#include "tools/toolsCommandFixture.h"
 
-#include "core/skinnedMeshFixture.h"
-
-#include <host/commands/CommandEngine.h>
-#include <host/commands/CommandRegistry.h>
 #include <host/commands/UndoQueue.h>
-#include <host/graph/NodeRegistry.h>
-#include <host/values/MessageLog.h>
-#include <maya/MFnDependencyNode.h>
 
 #include <gmock/gmock.h>
 #include <rapidjson/document.h>
@@ -26,128 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 using testing::HasSubstr;
-
-struct Outcome {
-    MStatus status;
-    host::CommandResult result;
-    // The first error the statement showed; empty when it succeeded.
-    std::string error;
-};
-
-// The JSON text as a quoted script string.
-std::string quoted(const std::string& json) {
-    std::string text = "\"";
-    for (const char c : json) {
-        if (c == '"' || c == '\\') {
-            text += '\\';
-        }
-        text += c;
-    }
-    return text + "\"";
-}
-
-std::vector<std::string> topLevelNames(const SkinLayerManager& manager) {
-    std::vector<std::string> names;
-    for (const SkinLayer* layer : manager.getRootLayer()->getChildren()) {
-        names.push_back(layer->name);
-    }
-    return names;
-}
-
-// Two bound cylinders, "source" (layers "base" and "detail") and "target" (layer "own"), each with a
-// layer data node, and vlm2Tools registered with the host as the plug-in registers it.
-class ToolsCommandTest : public SkinnedCylinderTest {
-protected:
-    void SetUp() override {
-        host::NodeRegistry& registry = host::NodeRegistry::instance();
-        ASSERT_TRUE(
-            registry.registerDataType(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator));
-        ASSERT_TRUE(registry.registerPluginNode(vmSkinLayerDataNode::NODENAME, vmSkinLayerDataNode::NODEID,
-                                                vmSkinLayerDataNode::creator, vmSkinLayerDataNode::initialize,
-                                                MPxNode::kDependNode));
-        ASSERT_TRUE(host::CommandRegistry::instance().add(ToolsCommand::COMMAND_NAME, ToolsCommand::creator,
-                                                          ToolsCommand::syntaxCreator, "velmoraTests"));
-        PluginHooks::install();
-        ReferenceMeshHolder::instance.clear();
-        SkinnedCylinderTest::SetUp();
-        sourceMesh = MFnDependencyNode(transform).name().str();
-        source = &attachDataNode(MFnDependencyNode(cluster).name().str(), "sourceLayers", transform);
-        bindCylinder();
-        targetMesh = MFnDependencyNode(transform).name().str();
-        target = &attachDataNode(MFnDependencyNode(cluster).name().str(), "targetLayers", transform);
-
-        addLayer(*source, "base");
-        addLayer(*source, "detail");
-        addLayer(*target, "own");
-        folder = std::filesystem::temp_directory_path() / ("velmoraToolsCommand" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-    }
-
-    void TearDown() override {
-        // Queued commands hold tools that point into the stacks: they go before the scene does.
-        host::CommandEngine::instance().reset();
-        ReferenceMeshHolder::instance.clear();
-        SkinnedCylinderTest::TearDown();
-        PluginHooks::clear();
-        EXPECT_TRUE(host::CommandRegistry::instance().remove(ToolsCommand::COMMAND_NAME));
-        host::NodeRegistry& registry = host::NodeRegistry::instance();
-        EXPECT_TRUE(registry.deregisterNode(vmSkinLayerDataNode::NODEID));
-        EXPECT_TRUE(registry.deregisterDataType(SkinLayerData::id));
-        std::filesystem::remove_all(folder);
-    }
-
-    SkinLayerManager& attachDataNode(const std::string& skin, const std::string& node, const MObject& mesh) {
-        ok("createNode vlm2SkinLayerData -n " + node);
-        ok("connectAttr " + skin + ".message " + node + ".skinCluster");
-        SkinLayerManager* manager = SkinLayerManager::findManager(mesh);
-        EXPECT_NE(manager, nullptr);
-        return *manager;
-    }
-
-    static void addLayer(SkinLayerManager& manager, const std::string& name) {
-        SkinLayer* layer = manager.createLayer(SkinLayer::UNDEFINED_LAYER_ID);
-        layer->setParent(manager.getRootLayer(), LAYER_POSITION_LAST);
-        layer->name = name;
-    }
-
-    Outcome run(const std::string& text) {
-        app.clearLog();
-        Outcome outcome;
-        outcome.status = host::CommandEngine::instance().execute(text, &outcome.result, true);
-        for (const host::LogEntry& entry : app.logEntries()) {
-            if (entry.kind == host::MessageKind::Error && outcome.error.empty()) {
-                outcome.error = entry.text;
-            }
-        }
-        return outcome;
-    }
-
-    host::CommandResult ok(const std::string& text) {
-        const Outcome outcome = run(text);
-        EXPECT_TRUE(outcome.status) << text << ": " << outcome.error;
-        return outcome.result;
-    }
-
-    Outcome tools(const std::string& json) { return run("vlm2Tools " + quoted(json)); }
-
-    std::string transferDocument(const std::string& from) {
-        return R"({"tool": "transfer", "target": ")" + targetMesh + R"(", "source": ")" + from +
-               R"(", "influencesMapping": [0, 0, 1, 1, 2, 2]})";
-    }
-
-    std::string filePath(const char* name) const { return (folder / name).string(); }
-
-    std::string sourceMesh, targetMesh;
-    SkinLayerManager* source = nullptr;
-    SkinLayerManager* target = nullptr;
-    std::filesystem::path folder;
-};
 
 const std::vector<std::string> OWN = {"own"};
 const std::vector<std::string> OWN_AND_TRANSFERRED = {"own", "base", "detail"};
@@ -242,8 +112,34 @@ TEST_F(ToolsCommandTest, RefusedDocumentsFailWithTheirReasonAndChangeNothing) {
         {"no tool", "{}", invalid, "\"tool\" is required"},
         {"tool not a string", R"({"tool": 1})", invalid, "\"tool\" must be a string"},
         {"unknown tool", R"({"tool": "paintEverything"})", invalid, "unknown tool \"paintEverything\""},
-        {"closest joint not yet", R"({"tool": "closestJoint"})", invalid, "not available yet"},
-        {"unify not yet", R"({"tool": "unifyWeights"})", invalid, "not available yet"},
+        {"closest joint without layer", R"({"tool": "closestJoint", )" + t + R"(, "influences": [0]})", invalid,
+         "\"layer\" is required"},
+        {"closest joint layer not an integer",
+         R"({"tool": "closestJoint", )" + t + R"(, "layer": "1", "influences": [0]})", invalid,
+         "\"layer\" must be an integer"},
+        {"closest joint unknown layer", R"({"tool": "closestJoint", )" + t + R"(, "layer": 99, "influences": [0]})",
+         invalid, "no layer with id 99"},
+        {"closest joint on the root", R"({"tool": "closestJoint", )" + t + R"(, "layer": 0, "influences": [0]})",
+         invalid, "no layer with id 0"},
+        {"closest joint on the reference mesh before import",
+         R"({"tool": "closestJoint", "target": "-reference-mesh-", "layer": 1, "influences": [0]})", invalid,
+         "no reference mesh"},
+        {"closest joint without influences", R"({"tool": "closestJoint", )" + t + R"(, "layer": 1})", invalid,
+         "\"influences\" is required"},
+        {"closest joint with no influence", R"({"tool": "closestJoint", )" + t + R"(, "layer": 1, "influences": []})",
+         invalid, "at least one influence"},
+        {"closest joint with an influence the cluster lacks",
+         R"({"tool": "closestJoint", )" + t + R"(, "layer": 1, "influences": [0, 7]})", invalid, "no influence 7"},
+        {"unify without layer", R"({"tool": "unifyWeights", )" + t + "}", invalid, "\"layer\" is required"},
+        {"unify effect not a number", R"({"tool": "unifyWeights", )" + t + R"(, "layer": 1, "overallEffect": "all"})",
+         invalid, "\"overallEffect\" must be a number"},
+        {"unify effect above 1", R"({"tool": "unifyWeights", )" + t + R"(, "layer": 1, "overallEffect": 1.5})",
+         invalid, "\"overallEffect\" must lie between 0 and 1"},
+        {"unify effect below 0", R"({"tool": "unifyWeights", )" + t + R"(, "layer": 1, "overallEffect": -1})",
+         invalid, "\"overallEffect\" must lie between 0 and 1"},
+        {"unify single cluster mode not a bool",
+         R"({"tool": "unifyWeights", )" + t + R"(, "layer": 1, "singleClusterMode": 1})", invalid,
+         "\"singleClusterMode\" must be true or false"},
         {"flood not yet", R"({"tool": "floodWeights"})", invalid, "not available yet"},
         {"transfer without target", R"({"tool": "transfer", )" + s + R"(, "influencesMapping": [0, 0]})",
          invalid, "\"target\" is required"},
@@ -300,6 +196,7 @@ TEST_F(ToolsCommandTest, RefusedDocumentsFailWithTheirReasonAndChangeNothing) {
         EXPECT_THAT(outcome.error, HasSubstr(refusal.message));
         EXPECT_EQ(host::UndoQueue::instance().size(), undoSteps);
         EXPECT_EQ(topLevelNames(*target), OWN);
+        EXPECT_FALSE(target->getRootLayer()->getChildren().at(0)->influenceWeightList.isInitialized());
         EXPECT_FALSE(target->getMirrorConfiguration().influencesMapping.isInitialized());
         EXPECT_EQ(ReferenceMeshHolder::instance.getManager(), nullptr);
         EXPECT_FALSE(std::filesystem::exists(filePath("missing")));

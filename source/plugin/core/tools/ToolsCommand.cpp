@@ -6,12 +6,15 @@
 #include "core/VelmoraGlobal.h"
 #include "core/entryPoint.h"
 #include "core/tools/ImportExport.h"
+#include "core/tools/SingleChangeTool.h"
+#include "core/tools/ToolArguments.h"
+#include "core/tools/assignToClosestJoint.h"
+#include "core/tools/unifyWeights.h"
 #include "core/transfer/LocalMirrorConfiguration.h"
 #include "core/transfer/ReferenceMeshHolder.h"
 #include "core/transfer/suggestMirrorPairs.h"
 
 #include <maya/MArgList.h>
-#include <maya/MSelectionList.h>
 #include <maya/MString.h>
 
 #include <rapidjson/document.h>
@@ -27,44 +30,7 @@ const char* const ToolsCommand::COMMAND_NAME = "vlm2Tools";
 
 namespace {
 
-const char* const REFERENCE_MESH = "-reference-mesh-";
-
-[[noreturn]] void refuse(const std::string& message) {
-    throwStatusException(message, MStatus::kInvalidParameter);
-}
-
-// ---- reading the document: a required key must be present with its JSON type ----
-
-const rapidjson::Value& requireMember(const rapidjson::Value& document, const char* key,
-                                      bool (rapidjson::Value::*isType)() const, const char* typeName) {
-    const auto member = document.FindMember(key);
-    if (member == document.MemberEnd()) {
-        refuse(std::string("the key \"") + key + "\" is required");
-    }
-    if (!(member->value.*isType)()) {
-        refuse(std::string("the key \"") + key + "\" must be " + typeName);
-    }
-    return member->value;
-}
-
-std::string requireString(const rapidjson::Value& document, const char* key) {
-    const rapidjson::Value& value = requireMember(document, key, &rapidjson::Value::IsString, "a string");
-    return std::string(value.GetString(), value.GetStringLength());
-}
-
-std::vector<unsigned int> requireUnsignedArray(const rapidjson::Value& document, const char* key) {
-    const rapidjson::Value& array =
-        requireMember(document, key, &rapidjson::Value::IsArray, "an array of unsigned integers");
-    std::vector<unsigned int> values;
-    values.reserve(array.Size());
-    for (const rapidjson::Value& element : array.GetArray()) {
-        if (!element.IsUint()) {
-            refuse(std::string("the key \"") + key + "\" must be an array of unsigned integers");
-        }
-        values.push_back(element.GetUint());
-    }
-    return values;
-}
+using namespace ToolArguments;
 
 // Pairs flat[0] -> flat[1], flat[2] -> flat[3], ...; a trailing odd element is ignored.
 Transfer::InfluencesMapping asInfluencesMapping(const std::vector<unsigned int>& flat) {
@@ -73,30 +39,6 @@ Transfer::InfluencesMapping asInfluencesMapping(const std::vector<unsigned int>&
         mapping.add(flat[i], flat[i + 1]);
     }
     return mapping;
-}
-
-// The stack named by the key's node (the skinned mesh, its skin cluster or layer data node), or the
-// reference mesh's stack for "-reference-mesh-", which exists only after an import.
-SkinLayerManager& requireManager(const rapidjson::Value& document, const char* key) {
-    const std::string name = requireString(document, key);
-    if (name == REFERENCE_MESH) {
-        SkinLayerManager* manager = ReferenceMeshHolder::instance.getManager();
-        if (manager == nullptr) {
-            refuse(std::string("\"") + key + "\": there is no reference mesh; import a file first");
-        }
-        return *manager;
-    }
-    MSelectionList list;
-    SkinLayerManager* manager = nullptr;
-    if (list.add(MString(name.c_str()))) {
-        manager = SkinLayerManager::findManager(list);
-    }
-    if (manager == nullptr) {
-        throwStatusException("\"" + std::string(key) + "\": no layer stack found for \"" +
-                                 name + "\"",
-                             MStatus::kFailure);
-    }
-    return *manager;
 }
 
 // ---- tools ----
@@ -224,10 +166,7 @@ std::unique_ptr<ToolsCommand::UndoableTool> runSuggestMirrorPairs(const rapidjso
             refuse("\"axis\" must be \"x\", \"y\" or \"z\"");
         }
     }
-    bool apply = false;
-    if (document.HasMember("apply")) {
-        apply = requireMember(document, "apply", &rapidjson::Value::IsBool, "true or false").GetBool();
-    }
+    const bool apply = optionalBool(document, "apply", false);
 
     Transfer::MirrorPairSuggestions suggestions =
         Transfer::suggestMirrorPairs(manager.getSkinCluster(), axis);
@@ -237,6 +176,35 @@ std::unique_ptr<ToolsCommand::UndoableTool> runSuggestMirrorPairs(const rapidjso
     }
     auto tool = std::make_unique<MirrorMappingTool>(manager, std::move(suggestions.mapping));
     tool->redo();
+    return tool;
+}
+
+// A weight edit that returned an error status is refused with the edit's own message.
+void requireSuccess(const MStatus& status) {
+    if (!status) {
+        throwStatusException(status.errorString(), status);
+    }
+}
+
+std::unique_ptr<ToolsCommand::UndoableTool> runClosestJoint(const rapidjson::Value& document) {
+    auto tool = std::make_unique<SingleChangeTool>();
+    tool->start(document);
+    const std::vector<unsigned int> influences = requireUnsignedArray(document, "influences");
+    requireSuccess(assignToClosestJoint(*tool->layer, tool->change, influences, tool->weight));
+    return tool;
+}
+
+std::unique_ptr<ToolsCommand::UndoableTool> runUnifyWeights(const rapidjson::Value& document) {
+    auto tool = std::make_unique<SingleChangeTool>();
+    tool->start(document);
+    UnifyWeightsOptions options;
+    const double effect = optionalNumber(document, "overallEffect", 1.0);
+    if (!(effect >= 0.0 && effect <= 1.0)) {
+        refuse("the key \"overallEffect\" must lie between 0 and 1");
+    }
+    options.overallEffect = static_cast<float>(effect);
+    options.singleClusterMode = optionalBool(document, "singleClusterMode", false);
+    requireSuccess(unifyWeights(*tool->layer, tool->change, tool->weight, options));
     return tool;
 }
 
@@ -275,7 +243,11 @@ MStatus ToolsCommand::doIt(const MArgList& args) {
             runImport(document);
         } else if (name == "suggestMirrorPairs") {
             tool = runSuggestMirrorPairs(document);
-        } else if (name == "closestJoint" || name == "unifyWeights" || name == "floodWeights") {
+        } else if (name == "closestJoint") {
+            tool = runClosestJoint(document);
+        } else if (name == "unifyWeights") {
+            tool = runUnifyWeights(document);
+        } else if (name == "floodWeights") {
             refuse("the tool \"" + name + "\" is not available yet");
         } else {
             refuse("unknown tool \"" + name + "\"");

@@ -13,6 +13,17 @@
 //                        "apply" (bool). Returns {"pairs": [...], "unpaired": [...], "tolerance": t}; with
 //                        "apply": true the pairs also become the stack's mirror influence mapping
 //                        (undoable).
+//   "closestJoint"       "target", "layer" (layer id), "influences" (non-empty list of logical indices of
+//                        the skin cluster's influences): each selected vertex of the layer is bound with
+//                        weight 1 (scaled by its selection weight) to the listed influence whose bone is
+//                        nearest in the bind pose (assignToClosestJoint.h). Undoable.
+//   "unifyWeights"       "target", "layer"; optional "overallEffect" (number in [0, 1], default 1) and
+//                        "singleClusterMode" (bool, default false): each connected patch of selected
+//                        vertices (or, in single cluster mode, all of them) moves toward its normalised
+//                        average weights (unifyWeights.h). Undoable.
+//   "floodWeights"       not available yet.
+//
+// The layer tools read the host's selection on the target's mesh (nothing selected: every vertex).
 //
 // Bad JSON, an unknown tool, a required key that is missing or of the wrong JSON type, or a stack that
 // does not exist (the reference mesh before any import) give an error status naming the problem and
