@@ -140,7 +140,7 @@ TEST_F(ToolsCommandTest, RefusedDocumentsFailWithTheirReasonAndChangeNothing) {
         {"unify single cluster mode not a bool",
          R"({"tool": "unifyWeights", )" + t + R"(, "layer": 1, "singleClusterMode": 1})", invalid,
          "\"singleClusterMode\" must be true or false"},
-        {"flood not yet", R"({"tool": "floodWeights"})", invalid, "not available yet"},
+        {"flood without layer", R"({"tool": "floodWeights", )" + t + "}", invalid, "\"layer\" is required"},
         {"transfer without target", R"({"tool": "transfer", )" + s + R"(, "influencesMapping": [0, 0]})",
          invalid, "\"target\" is required"},
         {"transfer target not a string", R"({"tool": "transfer", "target": 5, )" + s + "}", invalid,

@@ -367,4 +367,71 @@ TEST_F(UnifyWeightsTest, ALayerWithoutWeightsIsLeftAsItIs) {
     EXPECT_FALSE(own->influenceWeightList.isInitialized());
 }
 
+// ---- floodWeights ----
+
+class FloodWeightsTest : public WeightToolsTest {
+protected:
+    static std::string paintKeys(int mode, const char* influence, int iterations = 1) {
+        return R"(, "mode": )" + std::to_string(mode) + R"(, "intensity": 0.5, "iterations": )" +
+               std::to_string(iterations) +
+               R"(, "influencesLimit": 0, "mirror": false, "distributeRemovedWeight": false, )"
+               R"("fixedInfluencesPerVertex": false, "influence": )" + influence;
+    }
+};
+
+// One stamp over the selection: selected vertices are painted at full opacity, the others not at all;
+// one undo restores the layer bit for bit. A mask flood creates the mask.
+TEST_F(FloodWeightsTest, TheSelectionIsPaintedInOneUndoableStep) {
+    setRows(*own, {0, 1, 2}, [](unsigned int) { return Row{0.7f, 0.2f, 0.1f}; });
+    const std::vector<float> before = layerWeights(*own, ALL_INFLUENCES);
+
+    ok("select -r " + targetMesh + ".vtx[8:15]");
+    Outcome outcome = tools(layerDocument("floodWeights", *own, paintKeys(1, "2")));
+    ASSERT_TRUE(outcome.status) << outcome.error;
+    // replace 0.5 on influence 2: the other two shrink to fit, keeping their ratio 7 : 2.
+    for (unsigned int v = 0; v < vertexCount; v++) {
+        const Row expected = inRing(v, 1) ? Row{0.5f * 7 / 9, 0.5f * 2 / 9, 0.5f} : Row{0.7f, 0.2f, 0.1f};
+        expectRow(rowOf(*own, v, ALL_INFLUENCES), expected, v);
+    }
+    const std::vector<float> after = layerWeights(*own, ALL_INFLUENCES);
+    ok("undo");
+    EXPECT_EQ(bitsOf(layerWeights(*own, ALL_INFLUENCES)), bitsOf(before));
+    ok("redo");
+    EXPECT_EQ(bitsOf(layerWeights(*own, ALL_INFLUENCES)), bitsOf(after));
+
+    ok("select -cl");
+    outcome = tools(layerDocument("floodWeights", *own, paintKeys(1, R"("mask")")));
+    ASSERT_TRUE(outcome.status) << outcome.error;
+    ASSERT_TRUE(own->maskWeights.isInitialized());
+    EXPECT_FLOAT_EQ(own->maskWeights.getWeight(0), 0.5f);
+    ok("undo");
+    EXPECT_FALSE(own->maskWeights.isInitialized());
+}
+
+TEST_F(FloodWeightsTest, FloodsThatCannotPaintAreRefusedAndChangeNothing) {
+    setRows(*own, {0, 1, 2}, [](unsigned int) { return Row{0.7f, 0.2f, 0.1f}; });
+    const std::vector<float> before = layerWeights(*own, ALL_INFLUENCES);
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"a mode outside 1..5", paintKeys(7, "0"), "paint mode 7 is not a paint mode"},
+        {"no iterations", paintKeys(1, "0", 0), "\"iterations\" must be at least 1"},
+        {"a name for the influence", paintKeys(1, R"("left")"), "\"influence\" must be null"},
+        {"an influence the cluster lacks", paintKeys(1, "9"), "no influence 9"},
+        {"replace without a target", paintKeys(1, "null"), "need an influence"},
+        {"smoothing a missing mask", paintKeys(4, R"("mask")"), "no mask to scale, smooth or sharpen"},
+        {"a missing key", R"(, "mode": 1, "intensity": 0.5, "influence": 0)", "\"iterations\" is required"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = tools(layerDocument("floodWeights", *own, c.keys));
+        EXPECT_FALSE(outcome.status) << c.name;
+        EXPECT_NE(outcome.error.find(c.message), std::string::npos) << c.name << ": " << outcome.error;
+        EXPECT_EQ(bitsOf(layerWeights(*own, ALL_INFLUENCES)), bitsOf(before)) << c.name;
+        EXPECT_FALSE(own->maskWeights.isInitialized()) << c.name;
+    }
+}
+
 } // namespace

@@ -16,7 +16,7 @@ namespace PaintKernels {
 
 PaintMode checkedPaintMode(int value) {
     if (!PAINT_MODE_RANGE.contains(value)) {
-        throwStatusException(("Velmora: paint mode " + std::to_string(value) +
+        throwStatusException(("paint mode " + std::to_string(value) +
                               " is not a paint mode: it takes 1 to 5 (1 replace, 2 add, 3 scale, 4 smooth, "
                               "5 sharpen)")
                                  .c_str(),
@@ -225,7 +225,7 @@ Kernel kernelFor(PaintMode mode) {
         return &runSharpen;
     }
     // checkedPaintMode let through only the cases above.
-    throwStatusException("Velmora: unknown paint mode", MStatus::kInvalidParameter);
+    throwStatusException("unknown paint mode", MStatus::kInvalidParameter);
 }
 
 } // namespace Influences
@@ -301,7 +301,7 @@ Kernel kernelFor(PaintMode mode) {
         return &runSingle<PaintMode::sharpen>;
     }
     // checkedPaintMode let through only the cases above.
-    throwStatusException("Velmora: unknown paint mode", MStatus::kInvalidParameter);
+    throwStatusException("unknown paint mode", MStatus::kInvalidParameter);
 }
 
 bool canPaint(const SkinLayerWeightList& list, PaintMode mode) {

@@ -9,6 +9,7 @@
 #include "core/tools/SingleChangeTool.h"
 #include "core/tools/ToolArguments.h"
 #include "core/tools/assignToClosestJoint.h"
+#include "core/tools/floodWeightsTool.h"
 #include "core/tools/unifyWeights.h"
 #include "core/transfer/LocalMirrorConfiguration.h"
 #include "core/transfer/ReferenceMeshHolder.h"
@@ -248,7 +249,7 @@ MStatus ToolsCommand::doIt(const MArgList& args) {
         } else if (name == "unifyWeights") {
             tool = runUnifyWeights(document);
         } else if (name == "floodWeights") {
-            refuse("the tool \"" + name + "\" is not available yet");
+            tool = runFloodWeights(document);
         } else {
             refuse("unknown tool \"" + name + "\"");
         }

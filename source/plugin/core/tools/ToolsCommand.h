@@ -21,7 +21,10 @@
 //                        "singleClusterMode" (bool, default false): each connected patch of selected
 //                        vertices (or, in single cluster mode, all of them) moves toward its normalised
 //                        average weights (unifyWeights.h). Undoable.
-//   "floodWeights"       not available yet.
+//   "floodWeights"       "target", "layer", "mode" (1..5), "intensity", "iterations", "influencesLimit",
+//                        "mirror", "distributeRemovedWeight", "fixedInfluencesPerVertex", "influence" (null,
+//                        "mask", "dq" or an influence index), all required: one paint stamp over the whole
+//                        selection, each vertex at its selection weight (floodWeightsTool.h). Undoable.
 //
 // The layer tools read the host's selection on the target's mesh (nothing selected: every vertex).
 //
