@@ -9,6 +9,7 @@
 #include "core/pluginHooks.h"
 #include "core/vmSkinLayerDataNode.h"
 
+#include "pluginTypesFixture.h"
 #include "skinnedMeshFixture.h"
 
 #include <host/graph/NodeRegistry.h>
@@ -516,22 +517,13 @@ namespace {
 class AttachDataTest : public SkinnedCylinderTest {
 protected:
     void registerNodeType() {
-        host::NodeRegistry& registry = host::NodeRegistry::instance();
-        ASSERT_TRUE(
-            registry.registerDataType(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator));
-        ASSERT_TRUE(registry.registerPluginNode(vmSkinLayerDataNode::NODENAME, vmSkinLayerDataNode::NODEID,
-                                                vmSkinLayerDataNode::creator, vmSkinLayerDataNode::initialize,
-                                                MPxNode::kDependNode));
-        PluginHooks::install();
+        registerLayerDataTypes();
         registered = true;
     }
     void TearDown() override {
         SkinnedCylinderTest::TearDown();
         if (registered) {
-            PluginHooks::clear();
-            host::NodeRegistry& registry = host::NodeRegistry::instance();
-            EXPECT_TRUE(registry.deregisterNode(vmSkinLayerDataNode::NODEID));
-            EXPECT_TRUE(registry.deregisterDataType(SkinLayerData::id));
+            unregisterLayerDataTypes();
         }
     }
 

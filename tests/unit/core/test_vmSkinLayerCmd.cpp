@@ -11,6 +11,7 @@
 #include "core/vmSkinLayerCmd.h"
 #include "core/vmSkinLayerDataNode.h"
 
+#include "core/pluginTypesFixture.h"
 #include "core/skinnedMeshFixture.h"
 
 #include <host/commands/CommandEngine.h>
@@ -32,28 +33,15 @@ using host::CommandResult;
 using testing::EndsWith;
 using testing::HasSubstr;
 
-struct Outcome {
-    MStatus status;
-    CommandResult result;
-    // The first error the statement showed; empty when it succeeded.
-    std::string error;
-};
-
 // The cylinder with a layer data node ("layers") on its skin cluster, and vlm2Layers registered with the
 // host as the plug-in registers it.
 class LayersCommandTest : public SkinnedCylinderTest {
 protected:
     void SetUp() override {
-        host::NodeRegistry& registry = host::NodeRegistry::instance();
-        ASSERT_TRUE(
-            registry.registerDataType(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator));
-        ASSERT_TRUE(registry.registerPluginNode(vmSkinLayerDataNode::NODENAME, vmSkinLayerDataNode::NODEID,
-                                                vmSkinLayerDataNode::creator, vmSkinLayerDataNode::initialize,
-                                                MPxNode::kDependNode));
+        registerLayerDataTypes();
         ASSERT_TRUE(host::CommandRegistry::instance().add(vmSkinLayerCmd::COMMAND_NAME,
                                                           vmSkinLayerCmd::creator,
                                                           vmSkinLayerCmd::syntaxCreator, "velmoraTests"));
-        PluginHooks::install();
         SkinnedCylinderTest::SetUp();
         mesh = MFnDependencyNode(transform).name().str();
         skin = MFnDependencyNode(cluster).name().str();
@@ -64,25 +52,12 @@ protected:
         // Queued commands hold changes that point into the stacks: they go before the scene does.
         host::CommandEngine::instance().reset();
         SkinnedCylinderTest::TearDown();
-        PluginHooks::clear();
         SkinLayerPaintGlobals::clearPalette();
         EXPECT_TRUE(host::CommandRegistry::instance().remove(vmSkinLayerCmd::COMMAND_NAME));
-        host::NodeRegistry& registry = host::NodeRegistry::instance();
-        EXPECT_TRUE(registry.deregisterNode(vmSkinLayerDataNode::NODEID));
-        EXPECT_TRUE(registry.deregisterDataType(SkinLayerData::id));
+        unregisterLayerDataTypes();
     }
 
-    Outcome run(const std::string& text) {
-        app.clearLog();
-        Outcome outcome;
-        outcome.status = host::CommandEngine::instance().execute(text, &outcome.result, true);
-        for (const host::LogEntry& entry : app.logEntries()) {
-            if (entry.kind == host::MessageKind::Error && outcome.error.empty()) {
-                outcome.error = entry.text;
-            }
-        }
-        return outcome;
-    }
+    Outcome run(const std::string& text) { return runStatement(app, text); }
 
     // Runs the text, expecting success; returns the result.
     CommandResult ok(const std::string& text) {

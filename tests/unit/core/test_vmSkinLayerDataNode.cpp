@@ -4,6 +4,7 @@
 #include "core/pluginHooks.h"
 #include "core/vmSkinLayerDataNode.h"
 
+#include "core/pluginTypesFixture.h"
 #include "core/skinnedMeshFixture.h"
 
 #include <host/graph/NodeRegistry.h>
@@ -27,22 +28,13 @@ namespace {
 class DataNodeTest : public SkinnedCylinderTest {
 protected:
     void SetUp() override {
-        host::NodeRegistry& registry = host::NodeRegistry::instance();
-        ASSERT_TRUE(
-            registry.registerDataType(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator));
-        ASSERT_TRUE(registry.registerPluginNode(vmSkinLayerDataNode::NODENAME, vmSkinLayerDataNode::NODEID,
-                                                vmSkinLayerDataNode::creator, vmSkinLayerDataNode::initialize,
-                                                MPxNode::kDependNode));
-        PluginHooks::install();
+        registerLayerDataTypes();
         SkinnedCylinderTest::SetUp();
     }
 
     void TearDown() override {
         SkinnedCylinderTest::TearDown();
-        PluginHooks::clear();
-        host::NodeRegistry& registry = host::NodeRegistry::instance();
-        EXPECT_TRUE(registry.deregisterNode(vmSkinLayerDataNode::NODEID));
-        EXPECT_TRUE(registry.deregisterDataType(SkinLayerData::id));
+        unregisterLayerDataTypes();
     }
 
     // A data node, its "skinCluster" fed by the skin cluster's "message" unless `skinCluster` is null.

@@ -11,6 +11,7 @@
 #include "core/transfer/ReferenceMeshHolder.h"
 #include "core/vmSkinLayerDataNode.h"
 
+#include "core/pluginTypesFixture.h"
 #include "core/skinnedMeshFixture.h"
 
 #include <host/commands/CommandEngine.h>
@@ -25,13 +26,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-struct Outcome {
-    MStatus status;
-    host::CommandResult result;
-    // The first error the statement showed; empty when it succeeded.
-    std::string error;
-};
 
 // The JSON text as a quoted script string.
 inline std::string quoted(const std::string& json) {
@@ -58,15 +52,9 @@ inline std::vector<std::string> topLevelNames(const SkinLayerManager& manager) {
 class ToolsCommandTest : public SkinnedCylinderTest {
 protected:
     void SetUp() override {
-        host::NodeRegistry& registry = host::NodeRegistry::instance();
-        ASSERT_TRUE(
-            registry.registerDataType(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator));
-        ASSERT_TRUE(registry.registerPluginNode(vmSkinLayerDataNode::NODENAME, vmSkinLayerDataNode::NODEID,
-                                                vmSkinLayerDataNode::creator, vmSkinLayerDataNode::initialize,
-                                                MPxNode::kDependNode));
+        registerLayerDataTypes();
         ASSERT_TRUE(host::CommandRegistry::instance().add(ToolsCommand::COMMAND_NAME, ToolsCommand::creator,
                                                           ToolsCommand::syntaxCreator, "velmoraTests"));
-        PluginHooks::install();
         ReferenceMeshHolder::instance.clear();
         SkinnedCylinderTest::SetUp();
         sourceMesh = MFnDependencyNode(transform).name().str();
@@ -87,11 +75,8 @@ protected:
         host::CommandEngine::instance().reset();
         ReferenceMeshHolder::instance.clear();
         SkinnedCylinderTest::TearDown();
-        PluginHooks::clear();
         EXPECT_TRUE(host::CommandRegistry::instance().remove(ToolsCommand::COMMAND_NAME));
-        host::NodeRegistry& registry = host::NodeRegistry::instance();
-        EXPECT_TRUE(registry.deregisterNode(vmSkinLayerDataNode::NODEID));
-        EXPECT_TRUE(registry.deregisterDataType(SkinLayerData::id));
+        unregisterLayerDataTypes();
         std::filesystem::remove_all(folder);
     }
 
@@ -109,17 +94,7 @@ protected:
         layer->name = name;
     }
 
-    Outcome run(const std::string& text) {
-        app.clearLog();
-        Outcome outcome;
-        outcome.status = host::CommandEngine::instance().execute(text, &outcome.result, true);
-        for (const host::LogEntry& entry : app.logEntries()) {
-            if (entry.kind == host::MessageKind::Error && outcome.error.empty()) {
-                outcome.error = entry.text;
-            }
-        }
-        return outcome;
-    }
+    Outcome run(const std::string& text) { return runStatement(app, text); }
 
     host::CommandResult ok(const std::string& text) {
         const Outcome outcome = run(text);
