@@ -17,14 +17,13 @@
 
 #include <vector>
 
-// A plane of 1000 x 1000 vertices on the XZ plane bound to a chain of joints along X with at most
-// `perVertex` influences per vertex; `values` holds 0.25 for the first `perVertex` influences of every
-// vertex, ready for MFnSkinCluster::setWeights.
-struct BoundPlane {
-    BoundPlane(unsigned int numJoints, unsigned int perVertex) {
+// A plane of side x side vertices over 20 x 20 units of the XZ plane, bound to a chain of numJoints
+// joints along X with at most perVertex influences per vertex.
+struct BoundPlaneScene {
+    BoundPlaneScene(unsigned int side, unsigned int numJoints, unsigned int perVertex) {
         host::Application::instance().setConsoleEcho(false);
         MDagModifier modifier;
-        const MObject transform = modifier.createNode("mesh");
+        transform = modifier.createNode("mesh");
         MObject parent;
         for (unsigned int j = 0; j < numJoints; ++j) {
             joints.push_back(parent.isNull() ? modifier.createNode("joint")
@@ -32,8 +31,8 @@ struct BoundPlane {
             parent = joints.back();
         }
         modifier.doIt();
-        const MObject shape = MFnDagNode(transform).child(0);
-        host::nodeOf(shape)->setMeshGeometry(host::makePlane(20.0, 20.0, 999, 999));
+        shape = MFnDagNode(transform).child(0);
+        host::nodeOf(shape)->setMeshGeometry(host::makePlane(20.0, 20.0, side - 1, side - 1));
         MFnTransform(joints[0]).setTranslation(MVector(-10, 0, 0), MSpace::kTransform);
         for (unsigned int j = 1; j < numJoints; ++j) {
             MFnTransform(joints[j]).setTranslation(MVector(20.0 / numJoints, 0, 0), MSpace::kTransform);
@@ -41,6 +40,17 @@ struct BoundPlane {
         host::SkinBindOptions options;
         options.maxInfluences = perVertex;
         cluster = host::bindSkin(transform, joints, options, bind);
+    }
+
+    MDagModifier bind;
+    MObject transform, shape, cluster;
+    std::vector<MObject> joints;
+};
+
+// The 1000 x 1000 bound plane; `values` holds 0.25 for the first `perVertex` influences of every
+// vertex, ready for MFnSkinCluster::setWeights.
+struct BoundPlane : BoundPlaneScene {
+    BoundPlane(unsigned int numJoints, unsigned int perVertex) : BoundPlaneScene(1000, numJoints, perVertex) {
         skin.setObject(cluster);
         shapePath = MDagPath::getAPathTo(shape);
         numVertices = MFnMesh(shapePath).numVertices();
@@ -51,9 +61,6 @@ struct BoundPlane {
         values = MDoubleArray(numVertices * perVertex, 0.25);
     }
 
-    MDagModifier bind;
-    std::vector<MObject> joints;
-    MObject cluster;
     MFnSkinCluster skin;
     MDagPath shapePath;
     unsigned int numVertices = 0;

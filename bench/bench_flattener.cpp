@@ -9,6 +9,7 @@
 //  - Write: the skin cluster writes alone, for every vertex and for the 2,000, with either writer;
 //  - StreamBaseline: reading every layer row and mask once and writing every root row once, the bytes a
 //    full mixing pass cannot avoid, on as many threads as the pass uses.
+#include "benchScenes.h"
 #include "core/SkinLayerManager.h"
 #include "core/flattener.h"
 #include "core/skinClusterWriters.h"
@@ -46,30 +47,12 @@ constexpr unsigned int INFLUENCES_PER_LAYER = NUM_JOINTS / NUM_LAYERS;
 constexpr unsigned int USED_PER_VERTEX = 8;
 constexpr unsigned int INCREMENTAL_VERTICES = 2000;
 
-// A plane of side x side vertices bound to a chain of NUM_JOINTS joints along X (as BoundPlane in
-// benchScenes.h, with a chosen size), and a layer manager bound to its skin cluster.
+// A plane of side x side vertices bound to a chain of NUM_JOINTS joints along X (benchScenes.h), and a
+// layer manager bound to its skin cluster.
 struct FlattenerScene {
-    explicit FlattenerScene(unsigned int side) {
-        host::Application::instance().setConsoleEcho(false);
-        MDagModifier modifier;
-        const MObject transform = modifier.createNode("mesh");
-        MObject parent;
-        std::vector<MObject> joints;
-        for (unsigned int j = 0; j < NUM_JOINTS; ++j) {
-            joints.push_back(parent.isNull() ? modifier.createNode("joint")
-                                             : modifier.createNode("joint", parent));
-            parent = joints.back();
-        }
-        modifier.doIt();
-        shape = MFnDagNode(transform).child(0);
-        host::nodeOf(shape)->setMeshGeometry(host::makePlane(20.0, 20.0, side - 1, side - 1));
-        MFnTransform(joints[0]).setTranslation(MVector(-10, 0, 0), MSpace::kTransform);
-        for (unsigned int j = 1; j < NUM_JOINTS; ++j) {
-            MFnTransform(joints[j]).setTranslation(MVector(20.0 / NUM_JOINTS, 0, 0), MSpace::kTransform);
-        }
-        host::SkinBindOptions options;
-        options.maxInfluences = USED_PER_VERTEX;
-        cluster = host::bindSkin(transform, joints, options, bind);
+    explicit FlattenerScene(unsigned int side) : plane(side, NUM_JOINTS, USED_PER_VERTEX) {
+        shape = plane.shape;
+        cluster = plane.cluster;
         clusterName = MFnDependencyNode(cluster).name();
 
         manager.setTargetMesh(shape);
@@ -154,7 +137,7 @@ struct FlattenerScene {
         return list.add(clusterName) && list.getDependNode(0, found) && found == cluster;
     }
 
-    MDagModifier bind;
+    BoundPlaneScene plane;
     MObject shape;
     MObject cluster;
     MString clusterName;

@@ -8,6 +8,7 @@
 //  - WholeMeshStamp: a replace stamp over every vertex of the 1M plane, with flatten and write.
 //  - StampStreamBaseline: what such a stamp cannot avoid touching, in the same run: read every touched layer
 //    row, write it back, write its root row and its colour, for the same number of vertices.
+#include "benchScenes.h"
 #include "core/LayersDisplay.h"
 #include "core/SelectionWeight.h"
 #include "core/SkinLayerManager.h"
@@ -42,27 +43,9 @@ constexpr unsigned int USED_PER_VERTEX = 8;
 constexpr double PLANE_SIZE = 20.0;
 
 struct PaintScene {
-    explicit PaintScene(unsigned int side) : side(side) {
-        host::Application::instance().setConsoleEcho(false);
-        MDagModifier modifier;
-        const MObject transform = modifier.createNode("mesh");
-        MObject parent;
-        std::vector<MObject> joints;
-        for (unsigned int j = 0; j < NUM_JOINTS; ++j) {
-            joints.push_back(parent.isNull() ? modifier.createNode("joint") : modifier.createNode("joint", parent));
-            parent = joints.back();
-        }
-        modifier.doIt();
-        shape = MFnDagNode(transform).child(0);
-        host::nodeOf(shape)->setMeshGeometry(host::makePlane(PLANE_SIZE, PLANE_SIZE, side - 1, side - 1));
-        MFnTransform(joints[0]).setTranslation(MVector(-10, 0, 0), MSpace::kTransform);
-        for (unsigned int j = 1; j < NUM_JOINTS; ++j) {
-            MFnTransform(joints[j]).setTranslation(MVector(PLANE_SIZE / NUM_JOINTS, 0, 0), MSpace::kTransform);
-        }
-        host::SkinBindOptions options;
-        options.maxInfluences = USED_PER_VERTEX;
-        cluster = host::bindSkin(transform, joints, options, bind);
-
+    explicit PaintScene(unsigned int side) : side(side), plane(side, NUM_JOINTS, USED_PER_VERTEX) {
+        shape = plane.shape;
+        cluster = plane.cluster;
         manager.setTargetMesh(shape);
         manager.setSkinCluster(cluster);
         const unsigned int vertexCount = manager.getMeshVertCount();
@@ -97,7 +80,7 @@ struct PaintScene {
     unsigned int vertexAt(unsigned int column, unsigned int row) const { return row * side + column; }
 
     unsigned int side;
-    MDagModifier bind;
+    BoundPlaneScene plane;
     MObject shape, cluster;
     SkinLayerManager manager;
     SkinLayer* layer = nullptr;
