@@ -6,6 +6,7 @@
 //  - SmoothStamp20k: one smooth stamp of about 20,000 vertices on the 1M plane (one iteration), the same
 //    round trip.
 //  - WholeMeshStamp: a replace stamp over every vertex of the 1M plane, with flatten and write.
+//  - BeginStroke: the press of a replace stroke: the stroke cache reset and the previous-weights copy.
 //  - StampStreamBaseline: what such a stamp cannot avoid touching, in the same run: read every touched layer
 //    row, write it back, write its root row and its colour, for the same number of vertices.
 #include "benchScenes.h"
@@ -219,6 +220,16 @@ void WholeMeshStamp(benchmark::State& state) {
 }
 BENCHMARK(WholeMeshStamp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The press: a replace stroke begins (stroke cache reset, previous-weights copy of the whole layer).
+void BeginStroke(benchmark::State& state) {
+    PaintScene& s = scene(static_cast<unsigned int>(state.range(0)));
+    StampRun run(s, PaintMode::replace, 1.0);
+    for (auto _ : state) {
+        run.beginStroke();
+    }
+}
+BENCHMARK(BeginStroke)->Arg(317)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Reads `count` scattered rows of 16 weights and writes them back, writes as many root rows and colours.
 void StampStreamBaseline(benchmark::State& state) {
     const auto count = static_cast<size_t>(state.range(0));
@@ -232,7 +243,7 @@ void StampStreamBaseline(benchmark::State& state) {
     const auto runLength = static_cast<size_t>(std::sqrt(static_cast<double>(count)));
     for (size_t row = 0; touched.size() < count; row++) {
         for (size_t column = 0; column < runLength && touched.size() < count; column++) {
-            touched.push_back(((row * 7) % side) * side + column + 300);
+            touched.push_back(((row * 7) % side) * side + (side - runLength) / 2 + column);
         }
     }
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 #include "core/paintcontext/strokePreparation.h"
 
 #include "core/SkinLayerManager.h"
+#include "core/threading2.h"
 #include "core/weightSanitizing.h"
 
 #include <algorithm>
@@ -92,7 +93,20 @@ void cachePrevWeights(ApplyPaintValuesTask& task) {
         return;
     }
     task.prevInfluenceWeights.copyFromRange(weights, 0, weights.getNumVerts() - 1);
-    WeightSanitizing::sanitizeWeights(task.prevInfluenceWeights);
+    // Rows are repaired independently: on the thread pool, writing only the rows that need it.
+    VertexRange all;
+    all.setToAllVerts(weights.getNumVerts());
+    ParallelVertexRange2::run(
+        [](const VertexSubrange& subrange, InfluenceWeightsMap& map) {
+            const unsigned int stride = map.getNumInfluences();
+            subrange.forEach([&](unsigned int v) {
+                Weight* row = map.getVertWeights(v);
+                if (!WeightSanitizing::isSaneRow(row, stride)) {
+                    WeightSanitizing::sanitizeRow(row, stride);
+                }
+            });
+        },
+        all, task.prevInfluenceWeights);
 }
 
 namespace {
