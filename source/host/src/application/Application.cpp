@@ -1,6 +1,7 @@
 #include <host/application/Application.h>
 
 #include <host/commands/Commands.h>
+#include <host/commands/ToolContexts.h>
 #include <host/commands/UiState.h>
 #include <host/files/SceneFile.h>
 #include <host/graph/Scene.h>
@@ -83,6 +84,8 @@ SelectionState& Application::selection() {
 }
 
 void Application::reset() {
+    // The current tool is turned off while the scene it may hold nodes of still exists.
+    ToolContexts::instance().reset();
     currentScene().clear();
     // Variables and queued commands refer to the scene that is going away.
     CommandEngine::instance().reset();

@@ -2,6 +2,7 @@
 
 #include <host/values/MessageLog.h>
 #include <host/commands/Commands.h>
+#include <host/commands/ToolContexts.h>
 #include <host/graph/NodeRegistry.h>
 #include <host/plugins/Plugins.h>
 
@@ -119,6 +120,7 @@ MStatus MFnPlugin::registerContextCommand(const MString& commandName, MCreatorFu
         }
     }
     plugin->record({Kind::ContextCommand, commandName.str(), MTypeId(), toolName});
+    host::ToolContexts::instance().registerContextCommand(commandName.str(), toolName);
     return MStatus::kSuccess;
 }
 
@@ -135,6 +137,8 @@ MStatus MFnPlugin::deregisterContextCommand(const MString& commandName, const MS
                            "' did not register that pair",
                        MStatus::kInvalidParameter);
     }
+    // Its contexts go first, while the module whose code they run is still loaded.
+    host::ToolContexts::instance().deregisterContextCommand(commandName.str());
     host::CommandRegistry& commands = host::CommandRegistry::instance();
     MStatus status = commands.remove(commandName.str());
     if (!toolCommandName.str().empty()) {
