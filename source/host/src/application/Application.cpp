@@ -6,6 +6,7 @@
 #include <host/files/SceneFile.h>
 #include <host/graph/Scene.h>
 #include <host/selection/Selection.h>
+#include <host/viewport/View.h>
 
 #include <utility>
 
@@ -92,6 +93,8 @@ void Application::reset() {
     UiState::instance().reset();
     SceneFileState::instance().reset();
     resetSelection();
+    // The view's port, camera, refresh count and drawables.
+    View::instance().reset();
     MessageLog::instance().clear();
     ScriptBridge::instance().reset();
 }

@@ -155,6 +155,7 @@ void registerBuiltInNodeTypes(NodeRegistry& registry) {
     registerTransformNodeTypes(registry);
     registerMeshNodeType(registry);
     registerSkinClusterNodeType(registry);
+    registerCameraNodeType(registry);
 }
 
 } // namespace host

@@ -9,5 +9,6 @@ void registerBaseNodeTypes(NodeRegistry& registry);
 void registerTransformNodeTypes(NodeRegistry& registry);
 void registerMeshNodeType(NodeRegistry& registry);
 void registerSkinClusterNodeType(NodeRegistry& registry);
+void registerCameraNodeType(NodeRegistry& registry);
 
 } // namespace host

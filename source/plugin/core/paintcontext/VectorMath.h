@@ -22,8 +22,30 @@ inline float lengthSquared(const vector& v) { return dot(v, v); }
 
 inline float length(const vector& v) { return std::sqrt(lengthSquared(v)); }
 
+// The right-handed a x b.
+inline vector cross(const vector& a, const vector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+inline vector normalized(const vector& v) { return v * (1.0f / length(v)); }
+
+// The (unnormalized) normal of the triangle a, b, c: (b - a) x (c - a).
+inline vector normal(const vector& a, const vector& b, const vector& c) { return cross(b - a, c - a); }
+
+// The point with barycentric coordinates u (towards b) and v (towards c) in the triangle a, b, c.
+inline vector uvBlend(const vector& a, const vector& b, const vector& c, float u, float v) {
+    return a * (1.0f - u - v) + b * u + c * v;
+}
+
+// A half-line from origin along direction (not necessarily normalized).
+struct Ray {
+    vector origin;
+    vector direction;
+};
+
 // The volume a screen brush paints: a cone cut by the near and far clip planes, around the ray through
 // the cursor. Built from the cursor by the paint context.
+// Its first two members are the cursor ray (asRay).
 struct ConicalFrustum {
     // The cursor's point on the near clip plane.
     vector origin;
@@ -54,6 +76,8 @@ struct ConicalFrustum {
         d = length(relative - axis * t) / radius;
         return d <= 1.0f;
     }
+
+    Ray asRay() const { return {origin, direction}; }
 };
 
 } // namespace VectorMath
