@@ -2,8 +2,9 @@
 // viewport. It is registered through MFnPlugin::registerContextCommand together with the tool command
 // that the context issues.
 //
-// In this host a context command is run like any other command, so it derives from MPxCommand. Tool
-// contexts themselves arrive with the viewport; until then running one fails with a clear message.
+// In this host a context command is run like any other command, so it derives from MPxCommand: each run
+// calls makeObj, hands the context to the host (host::ToolContexts) and returns its name ("myContext1"),
+// which `setToolTo` takes. A makeObj that returns null fails the command.
 #pragma once
 
 #include <maya/MPxCommand.h>
@@ -15,7 +16,7 @@ public:
     MPxContextCommand();
     ~MPxContextCommand() override;
 
-    // Makes the tool context; the host takes ownership. Null by default.
+    // Makes the tool context; the host takes ownership. Null by default (the command then fails).
     virtual MPxContext* makeObj();
 
     MStatus doIt(const MArgList& args) override;

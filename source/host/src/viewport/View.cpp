@@ -135,6 +135,7 @@ void View::reset() {
     shading_ = Shading::Smooth;
     refreshCount_ = 0;
     drawables_.clear();
+    eventDrawables_.clear();
 }
 
 MMatrix lookAtRotation(const MPoint& eye, const MPoint& target) {

@@ -87,4 +87,11 @@ struct DrawList {
     bool empty() const { return primitives.empty() && triangleBatches.empty() && lineBatches.empty(); }
 };
 
+// Appends everything of `more` to `list`.
+inline void appendDrawList(DrawList& list, const DrawList& more) {
+    list.primitives.insert(list.primitives.end(), more.primitives.begin(), more.primitives.end());
+    list.triangleBatches.insert(list.triangleBatches.end(), more.triangleBatches.begin(), more.triangleBatches.end());
+    list.lineBatches.insert(list.lineBatches.end(), more.lineBatches.begin(), more.lineBatches.end());
+}
+
 } // namespace host

@@ -62,6 +62,8 @@ public:
     void requestRefresh() { ++refreshCount_; }
 
     DrawList& drawables() { return drawables_; }
+    // What the current tool drew while handling the latest mouse event (emptied at every event).
+    DrawList& eventDrawables() { return eventDrawables_; }
 
     // Back to the default port, no camera, flat counters and no drawables.
     void reset();
@@ -75,6 +77,7 @@ private:
     Shading shading_ = Shading::Smooth;
     std::uint64_t refreshCount_ = 0;
     DrawList drawables_;
+    DrawList eventDrawables_;
 };
 
 // Makes the default perspective camera ("persp" / "perspShape" at (28, 21, 28) looking at the

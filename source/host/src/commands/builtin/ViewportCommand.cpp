@@ -11,12 +11,22 @@
 // Camera moves are undoable; the port, camera choice and shading are view settings, outside undo.
 // -q -size gives the port's width and height; -q -camera the camera's transform (both make the default
 // camera when none is set).
+// Mouse events for the current tool context (setToolTo): -move X Y (the pointer moves, no button),
+// -press X Y, -drag X Y (any number, in order), -release X Y, in that order, in port pixels (origin
+// bottom-left), with -modifiers "ctrl,shift,alt" (any of them, comma-separated) and -pressure P (a tablet
+// pen's pressure, 0..1; without it the events come from a mouse). They act after the camera flags and
+// before -snapshot; what the tool draws while handling the last event, and its feedback, appear in the
+// snapshot.
 #include "SceneCommands.h"
 
 #include <host/commands/Commands.h>
+#include <host/commands/ToolContexts.h>
 #include <host/viewport/SoftwareRenderer.h>
 #include <host/viewport/View.h>
 #include <maya/MDagPath.h>
+#include <maya/MEvent.h>
+#include <maya/MFrameContext.h>
+#include <maya/MUIDrawManager.h>
 #include <maya/MIntArray.h>
 #include <maya/MSyntax.h>
 
@@ -24,6 +34,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace host::commands {
 namespace {
@@ -37,8 +48,15 @@ struct ViewportRequest {
     std::optional<MPoint> lookAt;
     bool fit = false;
     std::optional<std::string> snapshot;
-    // Mouse events (-press X Y, -drag X Y, -release X Y, -modifiers, -pressure) are read here and
-    // handed to the active tool context in applyMouseEvents below.
+    // Mouse events, in the order they are delivered.
+    struct MouseEvent {
+        enum Kind { Move, Press, Drag, Release } kind;
+        short x;
+        short y;
+    };
+    std::vector<MouseEvent> events;
+    unsigned int modifiers = MEvent::kNoModifier;
+    float pressure = -1.0f;
 };
 
 MPoint flagPoint(const ArgumentReader& arguments, const char* flag) {
@@ -120,6 +138,81 @@ MStatus readSnapshot(const ArgumentReader& arguments, ViewportRequest& request) 
     return MStatus::kSuccess;
 }
 
+// A pixel of the port from a flag's use: whole numbers within the 16-bit range events carry.
+MStatus readPixel(const ArgumentReader& arguments, const char* flag, unsigned int use, short& x, short& y) {
+    MArgList values;
+    MStatus status = arguments.getFlagArgumentList(flag, use, values);
+    int xValue = 0;
+    int yValue = 0;
+    if (status) {
+        xValue = values.asInt(0, &status);
+    }
+    if (status) {
+        yValue = values.asInt(1, &status);
+    }
+    if (!status || xValue < -32768 || xValue > 32767 || yValue < -32768 || yValue > 32767) {
+        return fail(std::string("viewport: ") + flag + " takes two whole numbers, a pixel of the port",
+                    MStatus::kInvalidParameter);
+    }
+    x = static_cast<short>(xValue);
+    y = static_cast<short>(yValue);
+    return MStatus::kSuccess;
+}
+
+MStatus readModifiers(const std::string& text, unsigned int& modifiers) {
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find(',', begin);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string word = text.substr(begin, end - begin);
+        word.erase(0, word.find_first_not_of(" \t"));
+        word.erase(word.find_last_not_of(" \t") + 1);
+        if (word == "ctrl" || word == "control") {
+            modifiers |= MEvent::controlKey;
+        } else if (word == "shift") {
+            modifiers |= MEvent::shiftKey;
+        } else if (word == "alt") {
+            modifiers |= MEvent::altKey;
+        } else if (!word.empty()) {
+            return fail("viewport: -modifiers takes ctrl, shift and alt, comma-separated, not '" + word + "'",
+                        MStatus::kInvalidParameter);
+        }
+        begin = end + 1;
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus readMouseEvents(const ArgumentReader& arguments, ViewportRequest& request) {
+    using Event = ViewportRequest::MouseEvent;
+    const std::pair<const char*, Event::Kind> flags[] = {
+        {"-move", Event::Move}, {"-press", Event::Press}, {"-drag", Event::Drag}, {"-release", Event::Release}};
+    MStatus status;
+    for (const auto& [flag, kind] : flags) {
+        const unsigned int uses = arguments.isFlagSet(flag) ? arguments.numberOfFlagUses(flag) : 0;
+        for (unsigned int use = 0; use < uses; use++) {
+            Event event{kind, 0, 0};
+            if (!(status = readPixel(arguments, flag, use, event.x, event.y))) {
+                return status;
+            }
+            request.events.push_back(event);
+        }
+    }
+    if (arguments.isFlagSet("-modifiers") &&
+        !(status = readModifiers(arguments.flagArgumentString("-modifiers", 0).asChar(), request.modifiers))) {
+        return status;
+    }
+    if (arguments.isFlagSet("-pressure")) {
+        const double pressure = arguments.flagArgumentDouble("-pressure", 0);
+        if (!(pressure >= 0.0 && pressure <= 1.0)) {
+            return fail("viewport: -pressure takes a pen pressure from 0 to 1", MStatus::kInvalidParameter);
+        }
+        request.pressure = static_cast<float>(pressure);
+    }
+    return MStatus::kSuccess;
+}
+
 MStatus readRequest(const ArgumentReader& arguments, ViewportRequest& request) {
     MStatus status;
     if (arguments.isFlagSet("-size") && !(status = readSize(arguments, request))) {
@@ -148,8 +241,7 @@ MStatus readRequest(const ArgumentReader& arguments, ViewportRequest& request) {
             return fail("viewport: -fit found no visible mesh to frame", MStatus::kInvalidParameter);
         }
     }
-    // Mouse event flags are read here.
-    return MStatus::kSuccess;
+    return readMouseEvents(arguments, request);
 }
 
 // ---- each flag's action ----
@@ -226,16 +318,53 @@ MStatus applySnapshot(const std::string& path) {
     if (!status) {
         return status;
     }
-    const RgbaImage image = renderView(scene(), projection, view.drawables(), view.shading());
+    // What was drawn for the view, what the tool drew for the latest event, and its feedback now.
+    DrawList drawables = view.drawables();
+    appendDrawList(drawables, view.eventDrawables());
+    const MHWRender::MFrameContext frame = ViewportFactory::frameContext(view, &status);
+    if (status) {
+        MHWRender::MUIDrawManager drawManager(drawables);
+        ToolContexts::instance().drawFeedback(drawManager, frame);
+    }
+    const RgbaImage image = renderView(scene(), projection, drawables, view.shading());
     return writePng(image, path);
 }
 
 // ---- mouse events ----
-// Flags that press, drag and release the mouse in the view (-press X Y, -drag X Y, -release X Y with
-// -modifiers and -pressure) go here: read them in readRequest into ViewportRequest, build the events
-// with host::ViewportFactory::mouseEvent and hand them to the tool context in this function. They act
-// after the camera flags and before -snapshot, so a snapshot shows what the events drew.
-MStatus applyMouseEvents(const ViewportRequest&) {
+
+// Each event goes to the current tool context with a draw manager recording into the view's event
+// drawables (what the tool draws while handling the latest event) and a frame context of the view now.
+MStatus applyMouseEvents(const ViewportRequest& request) {
+    View& view = View::instance();
+    ToolContexts& tools = ToolContexts::instance();
+    for (const ViewportRequest::MouseEvent& each : request.events) {
+        MStatus status;
+        const MHWRender::MFrameContext frame = ViewportFactory::frameContext(view, &status);
+        if (!status) {
+            return status;
+        }
+        MEvent event = ViewportFactory::mouseEvent(each.x, each.y, MEvent::kLeftMouse, request.modifiers,
+                                                   request.pressure);
+        view.eventDrawables().clear();
+        MHWRender::MUIDrawManager drawManager(view.eventDrawables());
+        switch (each.kind) {
+        case ViewportRequest::MouseEvent::Move:
+            status = tools.move(event, drawManager, frame);
+            break;
+        case ViewportRequest::MouseEvent::Press:
+            status = tools.press(event, drawManager, frame);
+            break;
+        case ViewportRequest::MouseEvent::Drag:
+            status = tools.drag(event, drawManager, frame);
+            break;
+        case ViewportRequest::MouseEvent::Release:
+            status = tools.release(event, drawManager, frame);
+            break;
+        }
+        if (!status) {
+            return fail("viewport: the current tool failed to handle the mouse event", status.statusCode());
+        }
+    }
     return MStatus::kSuccess;
 }
 
@@ -250,6 +379,14 @@ public:
         syntax.addFlag("-f", "-fit");
         syntax.addFlag("-sh", "-shading", MSyntax::kString);
         syntax.addFlag("-ss", "-snapshot", MSyntax::kString);
+        syntax.addFlag("-mv", "-move", MSyntax::kLong, MSyntax::kLong);
+        syntax.addFlag("-pr", "-press", MSyntax::kLong, MSyntax::kLong);
+        syntax.addFlag("-dr", "-drag", MSyntax::kLong, MSyntax::kLong);
+        syntax.addFlag("-rl", "-release", MSyntax::kLong, MSyntax::kLong);
+        syntax.addFlag("-mod", "-modifiers", MSyntax::kString);
+        syntax.addFlag("-prs", "-pressure", MSyntax::kDouble);
+        syntax.makeFlagMultiUse("-move");
+        syntax.makeFlagMultiUse("-drag");
         syntax.enableQuery(true);
         return syntax;
     }
