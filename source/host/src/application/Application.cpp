@@ -5,6 +5,7 @@
 #include <host/files/SceneFile.h>
 #include <host/graph/Scene.h>
 #include <host/selection/Selection.h>
+#include <host/viewport/GeometryOverrides.h>
 
 #include <utility>
 
@@ -83,6 +84,8 @@ SelectionState& Application::selection() {
 }
 
 void Application::reset() {
+    // Overrides belong to nodes of the scene that goes.
+    GeometryOverrides::instance().clear();
     currentScene().clear();
     // Variables and queued commands refer to the scene that is going away.
     CommandEngine::instance().reset();
