@@ -3,9 +3,9 @@
 // classification (MDrawRegistry) and deletes it with the node, when the creator is deregistered, or when
 // the session is reset. Each draw update calls, for a visible, non-intermediate node: updateDG (read
 // what the node draws from the graph, pulling evaluation), updateRenderItems (the node's item list,
-// kept between updates), populateGeometry (only on the first update, after setGeometryDrawDirty or when
-// an item's shader needs a stream not filled yet; streams are offered again unless isStreamDirty says they
-// are clean and the topology did not change), then cleanUp. addUIDrawables is called by the renderer
+// kept between updates), populateGeometry (only on the first update, after setGeometryDrawDirty, or when
+// an enabled item or a stream appears that the last population did not have; each stream is asked for
+// again unless the topology is unchanged and isStreamDirty calls it clean), then cleanUp. addUIDrawables is called by the renderer
 // for overrides whose hasUIDrawables is true. One thread.
 #pragma once
 
