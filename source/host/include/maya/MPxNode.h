@@ -13,6 +13,8 @@
 class MPlug;
 class MDataBlock;
 class MDataHandle;
+class MDGContext;
+class MEvaluationNode;
 
 namespace host {
 class Node;
@@ -69,6 +71,9 @@ public:
     virtual bool getInternalValue(const MPlug& plug, MDataHandle& handle);
     virtual bool setInternalValue(const MPlug& plug, const MDataHandle& handle);
     virtual Type type() const;
+    // Called by a parallel evaluator before it evaluates the node; this host evaluates on demand (as the
+    // dependency graph does), so it never calls it. Succeeds by default.
+    virtual MStatus preEvaluation(const MDGContext& context, const MEvaluationNode& evaluationNode);
 
     MObject thisMObject() const;
     MTypeId typeId() const;

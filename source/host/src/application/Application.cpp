@@ -6,6 +6,7 @@
 #include <host/files/SceneFile.h>
 #include <host/graph/Scene.h>
 #include <host/selection/Selection.h>
+#include <host/viewport/GeometryOverrides.h>
 #include <host/viewport/View.h>
 
 #include <utility>
@@ -87,6 +88,8 @@ SelectionState& Application::selection() {
 void Application::reset() {
     // The current tool is turned off while the scene it may hold nodes of still exists.
     ToolContexts::instance().reset();
+    // Overrides belong to nodes of the scene that goes.
+    GeometryOverrides::instance().clear();
     currentScene().clear();
     // Variables and queued commands refer to the scene that is going away.
     CommandEngine::instance().reset();

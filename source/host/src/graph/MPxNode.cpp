@@ -21,6 +21,10 @@ bool MPxNode::setInternalValue(const MPlug&, const MDataHandle&) {
     return false;
 }
 
+MStatus MPxNode::preEvaluation(const MDGContext&, const MEvaluationNode&) {
+    return MStatus::kSuccess;
+}
+
 MPxNode::Type MPxNode::type() const {
     if (node_ == nullptr) {
         return kDependNode;

@@ -1,6 +1,7 @@
 #include <host/viewport/DrawRegistry.h>
 
 #include <host/values/MessageLog.h>
+#include <host/viewport/GeometryOverrides.h>
 
 #include <algorithm>
 
@@ -48,6 +49,8 @@ MStatus DrawRegistry::removeGeometryOverride(const std::string& drawClassificati
         return fail("Cannot deregister the geometry override for '" + drawClassification + "' of '" +
                     registrantId + "': it is not registered");
     }
+    // The overrides it made go now: the plug-in that made them may be unloaded next.
+    GeometryOverrides::instance().forgetCreator(found->creator);
     geometryOverrides_.erase(found);
     return MStatus::kSuccess;
 }
