@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using host::Application;
@@ -149,7 +150,7 @@ TEST_F(ToolContextsTest, EventsReachTheCurrentToolAndItsStrokeIsOneUndoStep) {
     EXPECT_EQ(undone, 1) << "the finalized tool command is the undo step";
 
     // A snapshot asks the current tool for its feedback.
-    const std::filesystem::path picture = std::filesystem::path(testing::TempDir()) / "velmora_tool_feedback.png";
+    const std::filesystem::path picture = std::filesystem::path(testing::TempDir()) / ("velmora_tool_feedback" + std::to_string(getpid()) + ".png");
     calls.clear();
     run("viewport -snapshot \"" + picture.string() + "\"");
     EXPECT_EQ(calls, std::vector<std::string>{"feedback"});

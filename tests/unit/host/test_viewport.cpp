@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 using host::Application;
 using host::CommandEngine;
@@ -331,7 +332,7 @@ TEST_F(ViewportTest, PngReadsBackAndMissingFolderIsRefused) {
     run("viewport -size 32 24");
     run("polyCube -n box");
     const host::RgbaImage image = render(host::currentScene());
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "velmora_viewport_png";
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("velmora_viewport_png" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string file = (folder / "view.png").string();
     ASSERT_TRUE(host::writePng(image, file));

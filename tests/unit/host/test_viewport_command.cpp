@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 using host::Application;
 using host::CommandEngine;
@@ -29,7 +30,8 @@ protected:
     void SetUp() override {
         app.reset();
         app.setConsoleEcho(false);
-        folder = std::filesystem::path(testing::TempDir()) / "velmora_viewport_command";
+        // One folder per test process: CTest may run tests of this fixture at the same time.
+        folder = std::filesystem::path(testing::TempDir()) / ("velmora_viewport_command" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
