@@ -6,6 +6,8 @@
 #include "core/StatusException.h"
 #include "core/entryPoint.h"
 #include "core/paintcontext/BrushHandlerCmd.h"
+#include "core/paintcontext/PaintContext.h"
+#include "core/paintcontext/PaintContextToolCommand.h"
 #include "core/paintcontext/PaintSettingsCommand.h"
 #include "core/pluginHooks.h"
 #include "core/tools/ToolsCommand.h"
@@ -63,6 +65,12 @@ void registerPlugin(MObject& object) {
     PluginApi::registerCommand<ToolsCommand>(plugin);
     PluginApi::registerCommand<PaintSettingsCommand::Cmd>(plugin);
     PluginApi::registerCommand<BrushHandlerCmd>(plugin);
+    CHECK_STATUS("failed to register paint context",
+                 plugin.registerContextCommand(PaintContextCommand::COMMAND_NAME, PaintContextCommand::creator,
+                                               PaintContextToolCommand::NAME, PaintContextToolCommand::creator));
+    PluginApi::addUnregisterFunc(plugin, PaintContextCommand::COMMAND_NAME, [](MFnPlugin& each) {
+        return each.deregisterContextCommand(PaintContextCommand::COMMAND_NAME, PaintContextToolCommand::NAME);
+    });
 
     CHECK_STATUS("failed to register skin layer data type",
                  plugin.registerData(SkinLayerData::typeName, SkinLayerData::id, SkinLayerData::creator));

@@ -36,6 +36,7 @@ TEST(PluginModule, LoadingRegistersTheCommandsThenTheDataTypeThenTheNodeAndUnloa
         plugins.registrationsOf("velmora2"),
         (std::vector<std::string>{"command vlm2Layers", "command vlm2Tools", "command vlm2PaintSettingsCmd",
                                   "command vlm2BrushHandlerCmd",
+                                  "context command vlm2PaintContext (tool command vlm2PaintContextToolCommand)",
                                   "data vlm2SkinLayerDataStorage", "node vlm2SkinLayerData"}));
     EXPECT_NE(registry.find("vlm2SkinLayerData"), nullptr);
     EXPECT_NE(registry.findDataType("vlm2SkinLayerDataStorage"), nullptr);

@@ -1,0 +1,76 @@
+#include "core/paintcontext/MouseInfo.h"
+
+#include "core/paintcontext/MeshCache.h"
+#include "core/paintcontext/rayCasting.h"
+
+#include <maya/M3dView.h>
+#include <maya/MEvent.h>
+#include <maya/MPoint.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+VectorMath::vector toVector(const MPoint& p) {
+    return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+}
+
+} // namespace
+
+void EventPosition::readFrom(const MEvent& event) {
+    short eventX = 0;
+    short eventY = 0;
+    event.getPosition(eventX, eventY);
+    x = eventX;
+    y = eventY;
+}
+
+VectorMath::ConicalFrustum MouseInfo::calcFrustum(int radiusPixels) const {
+    VectorMath::ConicalFrustum result;
+    MStatus status;
+    const M3dView view = M3dView::active3dView(&status);
+    MPoint nearPoint, farPoint, nearSide, farSide;
+    // A radius beyond the 16-bit range events use is clamped, not wrapped round.
+    const int sideX = std::clamp(static_cast<int>(position.x) + radiusPixels,
+                                 static_cast<int>(std::numeric_limits<short>::min()),
+                                 static_cast<int>(std::numeric_limits<short>::max()));
+    if (!status || !view.viewToWorld(position.x, position.y, nearPoint, farPoint) ||
+        !view.viewToWorld(static_cast<short>(sideX), position.y, nearSide, farSide)) {
+        return result;
+    }
+    result.origin = toVector(nearPoint);
+    result.direction = toVector(farPoint) - result.origin;
+    result.nearRadius = static_cast<float>(nearPoint.distanceTo(nearSide));
+    result.farRadius = static_cast<float>(farPoint.distanceTo(farSide));
+    return result;
+}
+
+MouseInfo calcMouseInfo(const EventPosition& position, const PaintModeSettings& settings,
+                        const SelectionWeight& selection) {
+    MouseInfo info;
+    info.position = position;
+    info.frustum = info.calcFrustum(static_cast<int>(std::clamp(settings.screenBrushRadius, 0.0, 32767.0)));
+    const MeshCache& cache = MeshCache::current;
+    if (cache.points.empty() || cache.triangles.empty()) {
+        return info;
+    }
+    float u = 0.0f;
+    float v = 0.0f;
+    const unsigned int* triangle =
+        VectorMath::closestIntersection(info.frustum.asRay(), cache.points.get(), cache.triangles.get(),
+                                        cache.triangles.size, u, v, selection);
+    if (triangle == nullptr) {
+        return info;
+    }
+    info.hit = true;
+    info.u = u;
+    info.v = v;
+    std::copy(triangle, triangle + 3, info.triangle);
+    const VectorMath::vector& p0 = *cache.points.get(triangle[0]);
+    const VectorMath::vector& p1 = *cache.points.get(triangle[1]);
+    const VectorMath::vector& p2 = *cache.points.get(triangle[2]);
+    info.point = VectorMath::uvBlend(p0, p1, p2, u, v);
+    info.normal = VectorMath::normalized(VectorMath::normal(p0, p1, p2));
+    return info;
+}
