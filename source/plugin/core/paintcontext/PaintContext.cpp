@@ -97,7 +97,11 @@ void Input::toggleHelpContext() {
 }
 
 void Input::setInfluenceSamplingActive(bool on) {
-    context->influenceSamplingActive = on && !mouseDown;
+    SelectInfluenceContext& picking = context->selectInfluence;
+    picking.samplingActive = on && !mouseDown;
+    if (picking.samplingActive) {
+        picking.samplingStarted();
+    }
     context->initiateRedraw();
 }
 
@@ -213,6 +217,7 @@ void PaintContext::updateCurrentMesh() {
     if (found == manager) {
         return;
     }
+    selectInfluence.managerChanged(found);
     MeshCache::current.layerManagerChanged();
     if (manager != nullptr) {
         releaseCurrentMesh();
@@ -300,7 +305,14 @@ MStatus PaintContext::doPress(MEvent& event, MHWRender::MUIDrawManager&, const M
         setCursor(MCursor::crossHairCursor);
         updateMouseInfo(event);
         pressInfo = mouseInfo;
+        if (selectInfluence.samplingActive) {
+            selectInfluence.mouseClicked();
+        }
         if (isDefaultPaintMode() && toolCommand != nullptr) {
+            if (currentSettings.sampleJointOnStrokeStart) {
+                selectInfluence.mouseMoved(mouseInfo);
+                selectInfluence.sampleCurrentInfluence();
+            }
             handler.beginStroke(toolCommand->change, currentSettings);
             applyPaintStamp();
         }
@@ -344,6 +356,7 @@ MStatus PaintContext::doPtrMoved(MEvent& event, MHWRender::MUIDrawManager&, cons
             return;
         }
         updateMouseInfo(event);
+        selectInfluence.mouseMoved(mouseInfo);
         initiateRedraw();
     });
 }
@@ -375,7 +388,8 @@ MStatus PaintContext::drawFeedback(MHWRender::MUIDrawManager& drawManager, const
             return;
         }
         if (!input.brushSizeActive) {
-            if (influenceSamplingActive) {
+            if (selectInfluence.samplingActive) {
+                selectInfluence.updateScreen(mouseInfo, drawManager, frame);
                 return;
             }
             if (currentSettings.brushProjectionMode == BrushProjectionMode::screen) {

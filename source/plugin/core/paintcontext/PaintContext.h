@@ -13,6 +13,7 @@
 #include "core/paintcontext/BrushHandler.h"
 #include "core/paintcontext/MouseInfo.h"
 #include "core/paintcontext/PaintSettings.h"
+#include "core/paintcontext/SelectInfluenceContext.h"
 #include "core/paintcontext/SurfaceNeighbourPointCloud.h"
 #include "core/paintcontext/viewportFeedback.h"
 
@@ -61,7 +62,7 @@ public:
     SurfaceNeighbourPointCloud cloud;
     BrushSizeContext brushSizeContext;
     OnScreenHelpContext helpContext;
-    bool influenceSamplingActive = false;
+    SelectInfluenceContext selectInfluence;
     MDagPath transformPath;
     MDagPath shapePath;
     SelectionWeight selection;
@@ -93,7 +94,7 @@ public:
     void setDisplayNodeVisible(bool visible);
     bool isDisplayNodeVisible() const { return displayNodeVisible; }
     // Presses and drags paint only when neither the brush-size nor the sampling hotkey is held.
-    bool isDefaultPaintMode() const { return !input.brushSizeActive && !influenceSamplingActive; }
+    bool isDefaultPaintMode() const { return !input.brushSizeActive && !selectInfluence.samplingActive; }
     void applyPaintStamp();
     // Marks the display mesh for redrawing and refreshes the active view.
     void initiateRedraw();
