@@ -40,8 +40,13 @@ MString formatArgs(const MStringArray& arguments) {
     return result;
 }
 
+void (*paintTargetChangedListener)() = nullptr;
+
 void currentPaintTargetChanged() {
     runCallback("currentPaintTargetChanged");
+    if (paintTargetChangedListener != nullptr) {
+        paintTargetChangedListener();
+    }
 }
 
 void toolSettingsChanged() {

@@ -16,6 +16,9 @@ void runCallback(const MString& name, const MString& arguments = MString());
 MString formatArgs(const MStringArray& arguments);
 
 void currentPaintTargetChanged();
+// Also told when a paint target changes: the paint tool installs its announcement here while it is
+// current (null otherwise).
+extern void (*paintTargetChangedListener)();
 void toolSettingsChanged();
 void paintToolStarted();
 void paintToolStopped();

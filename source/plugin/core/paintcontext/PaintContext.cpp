@@ -166,6 +166,11 @@ void PaintContext::toolOnSetup(MEvent&) {
                 manager->getDisplay().setSettings(PaintSettings::global.displaySettings);
             }
         });
+        Callbacks::paintTargetChangedListener = [] {
+            if (currentInstance != nullptr && currentInstance->manager != nullptr) {
+                currentInstance->selectInfluence.currentPaintTargetChanged();
+            }
+        };
         PaintSettingsCommand::displayNodeVisibility.isVisible = [] {
             return currentInstance != nullptr && currentInstance->isDisplayNodeVisible();
         };
@@ -178,6 +183,7 @@ void PaintContext::toolOnSetup(MEvent&) {
             setHotkeySetTo(previousHotkeySet);
             PaintSettings::global.settingsChanged.disconnect(settingsConnection);
             PaintSettingsCommand::displayNodeVisibility = PaintSettingsCommand::DisplayNodeVisibility();
+            Callbacks::paintTargetChangedListener = nullptr;
             if (status) {
                 MMessage::removeCallback(selectionCallback);
             }

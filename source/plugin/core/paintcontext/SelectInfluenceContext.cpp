@@ -5,6 +5,8 @@
 
 #include <maya/MColor.h>
 #include <maya/MFrameContext.h>
+#include <maya/MGlobal.h>
+#include <maya/MSelectionList.h>
 #include <maya/MPoint.h>
 #include <maya/MRenderItem.h>
 #include <maya/MUIDrawManager.h>
@@ -140,6 +142,24 @@ void SelectInfluenceContext::addSurfaceHitsToPriorityQueue() {
     for (const auto& entry : heavy) {
         candidates.push_back(entry.second);
     }
+}
+
+void SelectInfluenceContext::currentPaintTargetChanged() const {
+    MSelectionList highlight;
+    SkinLayer* layer = manager != nullptr ? manager->getCurrentLayer() : nullptr;
+    const int target = layer != nullptr ? layer->getCurrPaintTarget() : PAINT_TARGET_UNDEFINED;
+    const SkinClusterInfo::Influence* influence =
+        target >= 0 ? getInflByIndex(static_cast<unsigned int>(target)) : nullptr;
+    if (influence != nullptr) {
+        const MString name = influence->path.isValid() ? influence->path.partialPathName() : influence->name;
+        MString message;
+        message.format("Selected influence: <hl>^1s</hl>", name);
+        MGlobal::executeCommand("inViewMessage -msg \"" + message + "\" -position \"midCenterTop\" -dragKill;");
+        if (influence->path.isValid()) {
+            highlight.add(influence->path);
+        }
+    }
+    MGlobal::setHiliteList(highlight);
 }
 
 const SkinClusterInfo::Influence* SelectInfluenceContext::getInflByIndex(unsigned int logicalIndex) const {

@@ -47,6 +47,10 @@ public:
     void calcPriorityQueue();
     const SkinClusterInfo::Influence* getInflByIndex(unsigned int logicalIndex) const;
 
+    // Announces the current layer's painted influence in the view and highlights it (clears the
+    // highlight when the target is no influence).
+    void currentPaintTargetChanged() const;
+
     // The pivots, the current candidate's line to the cursor, and a cross at the cursor.
     void updateScreen(const MouseInfo& info, MHWRender::MUIDrawManager& drawManager,
                       const MHWRender::MFrameContext& frame) const;
