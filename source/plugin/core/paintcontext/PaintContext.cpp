@@ -157,6 +157,13 @@ void PaintContext::toolOnSetup(MEvent&) {
         Callbacks::paintToolStarted();
         MString previousHotkeySet;
         MGlobal::executeCommand("hotkeySet -q -current", previousHotkeySet);
+        // The user interface makes the set with its keys; without it (a script session) an empty set
+        // stands in, so that entering the tool never fails on it.
+        int exists = 0;
+        MGlobal::executeCommand(MString("hotkeySet -exists \"") + HOTKEY_SET + "\"", exists);
+        if (exists == 0) {
+            MGlobal::executeCommand(MString("hotkeySet \"") + HOTKEY_SET + "\"");
+        }
         setHotkeySetTo(HOTKEY_SET);
         MStatus status;
         const MCallbackId selectionCallback =
