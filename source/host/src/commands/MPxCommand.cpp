@@ -1,4 +1,6 @@
 #include <maya/MPxCommand.h>
+
+#include <host/commands/ToolContexts.h>
 #include <maya/MPxToolCommand.h>
 
 #include <host/commands/Commands.h>
@@ -287,5 +289,6 @@ MStatus MPxToolCommand::doFinalize(MArgList& command) {
     }
     // The tool's context made this object; from here on the queue owns it.
     queued_ = true;
+    host::ToolContexts::instance().forgetToolCommand(this);
     return queue.push(std::unique_ptr<MPxCommand>(this), commandString().str());
 }

@@ -7,6 +7,8 @@
 #include <maya/MPxContext.h>
 #include <maya/MPxToolCommand.h>
 
+#include <algorithm>
+
 namespace host {
 
 const char* const ToolContexts::SELECT_TOOL = "selectSuperContext";
@@ -115,11 +117,17 @@ std::string ToolContexts::currentName() const {
 
 void ToolContexts::releaseToolCommands(Entry& entry) {
     for (MPxToolCommand* command : entry.toolCommands) {
-        if (!command->ownedByUndoQueue()) {
-            delete command;
-        }
+        delete command;
     }
     entry.toolCommands.clear();
+}
+
+void ToolContexts::forgetToolCommand(const MPxToolCommand* command) {
+    for (auto& [name, entry] : contexts_) {
+        (void)name;
+        auto& commands = entry.toolCommands;
+        commands.erase(std::remove(commands.begin(), commands.end(), command), commands.end());
+    }
 }
 
 MPxToolCommand* ToolContexts::newToolCommand(const MPxContext& context, MStatus* status) {
