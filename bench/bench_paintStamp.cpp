@@ -15,7 +15,9 @@
 #include "core/SkinLayerManager.h"
 #include "core/SkinLayerUndoRedo.h"
 #include "core/paintcontext/BrushHandler.h"
+#include "core/paintcontext/MeshCache.h"
 #include "core/paintcontext/SurfaceNeighbourPointCloud.h"
+#include "core/paintcontext/rayCasting.h"
 #include "core/paintcontext/weightColors.h"
 
 #include <host/application/Application.h>
@@ -229,6 +231,22 @@ void BeginStroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BeginStroke)->Arg(317)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The paint cursor's ray against every triangle of the plane (what each mouse event of the paint tool
+// costs today), hitting near the middle.
+void CursorRayCast(benchmark::State& state) {
+    PaintScene& s = scene(static_cast<unsigned int>(state.range(0)));
+    MeshTopology topology;
+    topology.readFrom(MFnMesh(s.shape));
+    const VectorMath::Ray ray{{0.05f, 10.0f, 0.05f}, {0.0f, -20.0f, 0.0f}};
+    float u = 0.0f, v = 0.0f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(VectorMath::closestIntersection(ray, s.positions.data(), topology.triangles.get(),
+                                                                 topology.triangles.size, u, v, s.everything));
+    }
+    state.counters["triangles"] = static_cast<double>(topology.triangles.size);
+}
+BENCHMARK(CursorRayCast)->Arg(317)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reads `count` scattered rows of 16 weights and writes them back, writes as many root rows and colours.
 void StampStreamBaseline(benchmark::State& state) {
