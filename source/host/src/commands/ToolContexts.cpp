@@ -7,6 +7,8 @@
 #include <maya/MPxContext.h>
 #include <maya/MPxToolCommand.h>
 
+#include <algorithm>
+
 namespace host {
 
 const char* const ToolContexts::SELECT_TOOL = "selectSuperContext";
@@ -120,6 +122,13 @@ void ToolContexts::releaseToolCommands(Entry& entry) {
         }
     }
     entry.toolCommands.clear();
+}
+
+void ToolContexts::forgetToolCommand(const MPxToolCommand* command) {
+    for (auto& named : contexts_) {
+        std::vector<MPxToolCommand*>& commands = named.second.toolCommands;
+        commands.erase(std::remove(commands.begin(), commands.end(), command), commands.end());
+    }
 }
 
 MPxToolCommand* ToolContexts::newToolCommand(const MPxContext& context, MStatus* status) {

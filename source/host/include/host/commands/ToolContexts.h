@@ -59,6 +59,8 @@ public:
     std::string currentName() const;
 
     MPxToolCommand* newToolCommand(const MPxContext& context, MStatus* status);
+    // The undo queue takes the command (it was finalized): its context no longer deletes it.
+    void forgetToolCommand(const MPxToolCommand* command);
 
     // Mouse events for the current context; success and nothing done when there is none.
     MStatus press(MEvent& event, MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext& frame);
