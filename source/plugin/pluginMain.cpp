@@ -5,7 +5,9 @@
 #include "core/SkinLayerData.h"
 #include "core/StatusException.h"
 #include "core/entryPoint.h"
+#include "core/hotkeyCommand.h"
 #include "core/paintcontext/BrushHandlerCmd.h"
+#include "core/paintcontext/MeshDisplayNode.h"
 #include "core/paintcontext/PaintContext.h"
 #include "core/paintcontext/PaintContextToolCommand.h"
 #include "core/paintcontext/PaintSettingsCommand.h"
@@ -14,6 +16,7 @@
 #include "core/vmSkinLayerCmd.h"
 #include "core/vmSkinLayerDataNode.h"
 
+#include <maya/MDrawRegistry.h>
 #include <maya/MFnPlugin.h>
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
@@ -64,12 +67,27 @@ void registerPlugin(MObject& object) {
     PluginApi::registerCommand<vmSkinLayerCmd>(plugin);
     PluginApi::registerCommand<ToolsCommand>(plugin);
     PluginApi::registerCommand<PaintSettingsCommand::Cmd>(plugin);
+    PluginApi::registerCommand<HotkeyCommand::Cmd>(plugin);
     PluginApi::registerCommand<BrushHandlerCmd>(plugin);
     CHECK_STATUS("failed to register paint context",
                  plugin.registerContextCommand(PaintContextCommand::COMMAND_NAME, PaintContextCommand::creator,
                                                PaintContextToolCommand::NAME, PaintContextToolCommand::creator));
     PluginApi::addUnregisterFunc(plugin, PaintContextCommand::COMMAND_NAME, [](MFnPlugin& each) {
         return each.deregisterContextCommand(PaintContextCommand::COMMAND_NAME, PaintContextToolCommand::NAME);
+    });
+
+    CHECK_STATUS("failed to register layer color display node",
+                 plugin.registerShape(MeshDisplayNode::NODENAME, MeshDisplayNode::NODEID, MeshDisplayNode::creator,
+                                      MeshDisplayNode::initialize, MeshDisplayNodeUI::creator,
+                                      &MeshDisplayNode::kDrawDbClassification));
+    PluginApi::addDeregisterNode<MeshDisplayNode>(plugin);
+    CHECK_STATUS("Unable to register boxLocator geometry override.",
+                 MHWRender::MDrawRegistry::registerGeometryOverrideCreator(MeshDisplayNode::kDrawDbClassification,
+                                                                           MeshDisplayNode::DRAW_REGISTRANT_ID,
+                                                                           MeshDisplayDrawOverride::creator));
+    PluginApi::addUnregisterFunc(plugin, "vlm2MeshDisplay geometry override", [](MFnPlugin&) {
+        return MHWRender::MDrawRegistry::deregisterGeometryOverrideCreator(MeshDisplayNode::kDrawDbClassification,
+                                                                           MeshDisplayNode::DRAW_REGISTRANT_ID);
     });
 
     CHECK_STATUS("failed to register skin layer data type",

@@ -22,7 +22,7 @@ std::string pluginPath() {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "velmora2.so").string();
 }
 
-TEST(PluginModule, LoadingRegistersTheCommandsThenTheDataTypeThenTheNodeAndUnloadingRemovesThem) {
+TEST(PluginModule, LoadingRegistersTheCommandsThenTheDisplayShapeThenTheDataTypeThenTheNodeAndUnloadingRemovesThem) {
     host::Application& app = host::Application::instance();
     app.reset();
     host::PluginManager& plugins = host::PluginManager::instance();
@@ -35,9 +35,12 @@ TEST(PluginModule, LoadingRegistersTheCommandsThenTheDataTypeThenTheNodeAndUnloa
     EXPECT_EQ(
         plugins.registrationsOf("velmora2"),
         (std::vector<std::string>{"command vlm2Layers", "command vlm2Tools", "command vlm2PaintSettingsCmd",
-                                  "command vlm2BrushHandlerCmd",
+                                  "command vlm2Hotkey", "command vlm2BrushHandlerCmd",
                                   "context command vlm2PaintContext (tool command vlm2PaintContextToolCommand)",
+                                  "shape vlm2MeshDisplay",
+                                  "geometry override drawdb/geometry/vlm2MeshDisplay (Velmora2)",
                                   "data vlm2SkinLayerDataStorage", "node vlm2SkinLayerData"}));
+    EXPECT_NE(registry.find("vlm2MeshDisplay"), nullptr);
     EXPECT_NE(registry.find("vlm2SkinLayerData"), nullptr);
     EXPECT_NE(registry.findDataType("vlm2SkinLayerDataStorage"), nullptr);
 
@@ -45,6 +48,7 @@ TEST(PluginModule, LoadingRegistersTheCommandsThenTheDataTypeThenTheNodeAndUnloa
     EXPECT_TRUE(plugins.unload("velmora2"));
     EXPECT_FALSE(plugins.isLoaded("velmora2"));
     EXPECT_EQ(registry.find("vlm2SkinLayerData"), nullptr);
+    EXPECT_EQ(registry.find("vlm2MeshDisplay"), nullptr);
     EXPECT_EQ(registry.findDataType("vlm2SkinLayerDataStorage"), nullptr);
 
     // It loads again after an unload.

@@ -6,6 +6,7 @@
 #include <host/commands/CommandRegistry.h>
 #include <host/commands/Commands.h>
 #include <host/commands/ToolContexts.h>
+#include <host/commands/UndoQueue.h>
 #include <host/values/CommandResult.h>
 #include <maya/MEvent.h>
 #include <maya/MFrameContext.h>
@@ -191,4 +192,18 @@ TEST_F(ToolContextsTest, RefusalsResetAndDeregistration) {
     ToolContexts::instance().deregisterContextCommand("testContext");
     EXPECT_EQ(calls, (std::vector<std::string>{"off", "deleted"}));
     ToolContexts::instance().registerContextCommand("testContext", "testStroke");
+}
+
+TEST_F(ToolContextsTest, AFinalizedStrokeBelongsToTheUndoQueueAloneAndTheNextStrokeStartsClean) {
+    run("testContext");
+    run("setToolTo testContext1");
+    run("viewport -size 64 48 -press 10 20 -release 10 20");
+    // The queue deletes the finalized command; the context must not touch it again when it makes the
+    // next one (ASan reads a use after free here otherwise).
+    host::UndoQueue::instance().flush();
+    calls.clear();
+    run("viewport -press 10 20 -release 10 20");
+    EXPECT_EQ(calls, (std::vector<std::string>{"press 10 20", "release 10 20"}));
+    run("undo");
+    EXPECT_EQ(undone, 1);
 }

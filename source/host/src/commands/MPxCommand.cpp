@@ -1,9 +1,8 @@
 #include <maya/MPxCommand.h>
-
-#include <host/commands/ToolContexts.h>
 #include <maya/MPxToolCommand.h>
 
 #include <host/commands/Commands.h>
+#include <host/commands/ToolContexts.h>
 #include <maya/MArgList.h>
 #include <maya/MGlobal.h>
 
@@ -287,7 +286,7 @@ MStatus MPxToolCommand::doFinalize(MArgList& command) {
     if (!isUndoable() || !queue.enabled()) {
         return MStatus::kSuccess;
     }
-    // The tool's context made this object; from here on the queue owns it.
+    // The tool's context made this object; from here on the queue owns it (and may delete it).
     queued_ = true;
     host::ToolContexts::instance().forgetToolCommand(this);
     return queue.push(std::unique_ptr<MPxCommand>(this), commandString().str());
