@@ -348,7 +348,7 @@ TEST_F(HotkeyCommandTest, FlagsDriveTheCurrentContextsInput) {
         EXPECT_TRUE(run(c.flags)) << c.flags;
         EXPECT_EQ(context.input.brushSizeActive, c.brushSize) << c.flags;
         EXPECT_EQ(context.helpContext.visible, c.helpVisible) << c.flags;
-        EXPECT_EQ(context.influenceSamplingActive, c.sampling) << c.flags;
+        EXPECT_EQ(context.selectInfluence.samplingActive, c.sampling) << c.flags;
     }
 }
 
@@ -357,7 +357,7 @@ TEST_F(HotkeyCommandTest, WithoutACurrentContextItSucceedsDoingNothing) {
     EXPECT_TRUE(run("-pbs true -pth -psi true -pvf true"));
     EXPECT_FALSE(context.input.brushSizeActive);
     EXPECT_EQ(context.helpContext.visible, helpAtStart);
-    EXPECT_FALSE(context.influenceSamplingActive);
+    EXPECT_FALSE(context.selectInfluence.samplingActive);
 }
 
 TEST_F(HotkeyCommandTest, AMissingBooleanFailsParsingAndChangesNothing) {
@@ -372,7 +372,7 @@ TEST_F(HotkeyCommandTest, AMissingBooleanFailsParsingAndChangesNothing) {
         }
         EXPECT_TRUE(reported) << flags;
         EXPECT_EQ(context.helpContext.visible, helpAtStart) << flags;
-        EXPECT_FALSE(context.influenceSamplingActive) << flags;
+        EXPECT_FALSE(context.selectInfluence.samplingActive) << flags;
     }
 }
 
