@@ -1,3 +1,4 @@
+#include <host/values/MatrixParts.h>
 #include <host/viewport/View.h>
 
 #include <host/graph/DataObjects.h>
@@ -37,19 +38,6 @@ MStatus setTriple(Node& node, const char* name, const MVector& value, Journal* j
     auto data = std::make_shared<NumericDataObject>(MFnNumericData::k3Double);
     data->values = {value.x, value.y, value.z, 0.0};
     return currentScene().setValue(node, PlugPath(attribute), MObject(data), journal);
-}
-
-// The upper 3x3 block with its rows normalised: a matrix's rotation without its scale.
-MMatrix rotationOnly(const MMatrix& matrix) {
-    MMatrix rotation;
-    for (unsigned int row = 0; row < 3; ++row) {
-        const double length = std::sqrt(matrix(row, 0) * matrix(row, 0) + matrix(row, 1) * matrix(row, 1) +
-                                        matrix(row, 2) * matrix(row, 2));
-        for (unsigned int column = 0; column < 3; ++column) {
-            rotation(row, column) = length > 0.0 ? matrix(row, column) / length : (row == column ? 1.0 : 0.0);
-        }
-    }
-    return rotation;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // replace the mesh's points in one undoable step.
 #include "SceneCommands.h"
 
+#include <host/values/MatrixParts.h>
 #include <host/values/ArgToken.h>
 #include <host/commands/Commands.h>
 #include <host/graph/Component.h>
@@ -76,19 +77,6 @@ MStatus writeTriple(Node& node, const char* name, const Triple& value, Journal& 
 
 MDagPath pathOf(Node& node) {
     return MDagPath::getAPathTo(node.object());
-}
-
-// The upper 3x3 block with each row normalised: the rotation of a matrix without its scale.
-MMatrix rotationOnly(const MMatrix& matrix) {
-    MMatrix rotation;
-    for (unsigned int row = 0; row < 3; ++row) {
-        const double length = std::sqrt(matrix(row, 0) * matrix(row, 0) + matrix(row, 1) * matrix(row, 1) +
-                                        matrix(row, 2) * matrix(row, 2));
-        for (unsigned int column = 0; column < 3; ++column) {
-            rotation(row, column) = length > 0.0 ? matrix(row, column) / length : (row == column ? 1.0 : 0.0);
-        }
-    }
-    return rotation;
 }
 
 MMatrix rotationMatrix(const Triple& degrees) {
