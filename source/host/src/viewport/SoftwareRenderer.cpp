@@ -64,7 +64,9 @@ struct ScreenVertex {
     float rW = 0.0f, gW = 0.0f, bW = 0.0f, aW = 0.0f;
 };
 
-enum class DepthMode { Write, TestOnly, None };
+// Write: nearest wins and writes its depth. TestOnly: passes within the bias behind what is drawn,
+// writes nothing. BiasedWrite: passes as TestOnly and writes its depth where it is nearer. None: always.
+enum class DepthMode { Write, TestOnly, BiasedWrite, None };
 
 class Canvas {
 public:
@@ -303,6 +305,9 @@ private:
                                         (depth <= far_ && (mode == DepthMode::Write ? depth < stored
                                                                                     : depth * (1.0 - bias) <= stored));
                     if (passes) {
+                        if (mode == DepthMode::BiasedWrite && depth < stored) {
+                            stored = static_cast<float>(depth);
+                        }
                         Colour c;
                         c.r = static_cast<float>((b0 * v0.rW + b1 * v1.rW + b2 * v2.rW) * w);
                         c.g = static_cast<float>((b0 * v0.gW + b1 * v1.gW + b2 * v2.gW) * w);
@@ -457,6 +462,9 @@ void drawTriangleBatch(Canvas& canvas, const ViewProjection& projection, const T
     }
     // A batch has no normals of its own: it is lit per triangle, whatever the shading.
     (void)shading;
+    const DepthMode mode = batch.depthPriority >= kOverlayDepthPriority ? DepthMode::None
+                           : batch.depthPriority > 0                   ? DepthMode::BiasedWrite
+                                                                       : DepthMode::Write;
     for (std::size_t t = 0; t + 2 < batch.indices.size(); t += 3) {
         const unsigned int i0 = batch.indices[t], i1 = batch.indices[t + 1], i2 = batch.indices[t + 2];
         if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) {
@@ -472,7 +480,7 @@ void drawTriangleBatch(Canvas& canvas, const ViewProjection& projection, const T
                                        .normal();
             a.shade = b.shade = c.shade = headlight(normal, toEyeFrom(projection, p0[0], p0[1], p0[2]));
         }
-        canvas.triangle(a, b, c, DepthMode::Write, 0.0);
+        canvas.triangle(a, b, c, mode, kDrawableDepthBias);
     }
 }
 
