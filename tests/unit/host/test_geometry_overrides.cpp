@@ -8,10 +8,14 @@
 #include <host/values/MessageLog.h>
 #include <host/viewport/DrawRegistry.h>
 #include <host/viewport/GeometryOverrides.h>
+#include <host/viewport/Snapshot.h>
+#include <host/viewport/View.h>
+#include <maya/M3dView.h>
 #include <maya/MDagPath.h>
 #include <maya/MDataBlock.h>
 #include <maya/MDataHandle.h>
 #include <maya/MFloatPointArray.h>
+#include <maya/MFrameContext.h>
 #include <maya/MFnMesh.h>
 #include <maya/MFnNumericAttribute.h>
 #include <maya/MFnTypedAttribute.h>
@@ -27,13 +31,18 @@
 #include <maya/MRenderer.h>
 #include <maya/MSelectionList.h>
 #include <maya/MShaderManager.h>
+#include <maya/MUIDrawManager.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using namespace MHWRender;
 using host::DrawItem;
@@ -104,6 +113,10 @@ public:
     static inline Calls calls;
     static inline bool facesEnabled = true;
     static inline bool streamsDirty = true;
+    // Colours of the painted look: red left of x = 0, green elsewhere (else red = the vertex index).
+    static inline bool paintedColours = false;
+    // Runs in addUIDrawables.
+    static inline std::function<void(MUIDrawManager&, const MFrameContext&)> drawUI;
     // Runs at the end of populateGeometry.
     static inline std::function<void(MGeometry&)> afterPopulate;
 
@@ -162,6 +175,10 @@ public:
             for (unsigned int v = 0; v < points.length(); ++v) {
                 if (descriptor.semantic() == MGeometry::kPosition) {
                     out[3 * v] = points[v].x, out[3 * v + 1] = points[v].y, out[3 * v + 2] = points[v].z;
+                } else if (paintedColours) {
+                    const bool left = points[v].x < 0.0f;
+                    out[4 * v] = left ? 1.0f : 0.0f, out[4 * v + 1] = left ? 0.0f : 1.0f;
+                    out[4 * v + 2] = 0.0f, out[4 * v + 3] = 0.2f; // the item is opaque: alpha is not used
                 } else {
                     out[4 * v] = float(v), out[4 * v + 1] = 0.5f, out[4 * v + 2] = 0.0f, out[4 * v + 3] = 1.0f;
                 }
@@ -183,7 +200,12 @@ public:
         }
     }
 
-    void addUIDrawables(const MDagPath&, MUIDrawManager&, const MFrameContext&) override { ++calls.uiDrawables; }
+    void addUIDrawables(const MDagPath&, MUIDrawManager& drawManager, const MFrameContext& frame) override {
+        ++calls.uiDrawables;
+        if (drawUI) {
+            drawUI(drawManager, frame);
+        }
+    }
     void cleanUp() override {}
 
 private:
@@ -251,12 +273,15 @@ protected:
         TestGeoOverride::facesEnabled = true;
         TestGeoOverride::streamsDirty = true;
         TestGeoOverride::afterPopulate = nullptr;
+        TestGeoOverride::paintedColours = false;
+        TestGeoOverride::drawUI = nullptr;
         run("polyPlane -w 2 -h 2 -sx 1 -sy 1");
         shape = run("createNode testGeoShape").stringValue;
         run("connectAttr pPlaneShape1.outMesh " + shape + ".inMesh");
         run("select -cl");
     }
     void TearDown() override {
+        TestGeoOverride::drawUI = nullptr;
         app.reset();
         app.setConsoleEcho(true);
     }
@@ -325,9 +350,10 @@ TEST_F(GeometryOverridesTest, UpdateExposesBothItemsWithTheirShadersIndicesAndSt
     EXPECT_FALSE(faces.transparent);
     EXPECT_EQ(faces.indices.size(), 6u);
 
-    // The renderer's call reaches overrides with UI drawables; the types are only declared here.
-    alignas(16) unsigned char stand[64] = {};
-    overrides.addUIDrawables(reinterpret_cast<MUIDrawManager&>(stand), reinterpret_cast<const MFrameContext&>(stand));
+    // The renderer's call reaches overrides with UI drawables.
+    host::DrawList recorded;
+    MUIDrawManager drawManager(recorded);
+    overrides.addUIDrawables(drawManager, host::ViewportFactory::frameContext(host::View::instance()));
     EXPECT_EQ(TestGeoOverride::calls.uiDrawables, 1);
 }
 
@@ -468,4 +494,117 @@ TEST_F(GeometryOverridesTest, BuffersRefuseBadAcquiresAndForeignCommits) {
     };
     drawUpdate();
     EXPECT_TRUE(problems.empty()) << testing::PrintToString(problems);
+}
+
+// ---- snapshots ----
+
+using Pixel = std::array<std::uint8_t, 4>;
+
+class OverrideSnapshotTest : public GeometryOverridesTest {
+protected:
+    // The shape's quad (x and z in -1..1) moved to x + 0.5 and seen from above and in front (37 degrees
+    // off its normal, so that lighting would darken it) in a 200 x 200 port; the plane feeding it is
+    // hidden, so only the override draws there.
+    void SetUp() override {
+        GeometryOverridesTest::SetUp();
+        TestGeoOverride::paintedColours = true;
+        run("setAttr pPlane1.visibility 0");
+        run("setAttr " + parentName() + ".translateX 0.5");
+        run("viewport -size 200 200 -position 0.5 4 3 -lookAt 0.5 0 0");
+    }
+
+    static host::RgbaImage snapshot() {
+        host::RgbaImage image;
+        EXPECT_TRUE(host::renderSnapshot(host::currentScene(), host::View::instance(), host::DrawList(), image));
+        return image;
+    }
+    static Pixel pixelAt(const host::RgbaImage& image, const MPoint& world) {
+        short x = 0, y = 0;
+        EXPECT_TRUE(M3dView::active3dView().worldToView(world, x, y));
+        return image.portPixel(x, y);
+    }
+    // The world position of a plane vertex, 85% of the way out from the quad's centre.
+    static MPoint nearCorner(const MFloatPoint& vertex) {
+        return MPoint(0.5 + 0.85 * vertex.x, 0.0, 0.85 * vertex.z);
+    }
+
+    static inline const MPoint kCentre{0.5, 0.0, 0.0};
+    static inline const MPoint kFrontEdgeMiddle{0.5, 0.0, 1.0}; // between a red and a green vertex
+    static inline const Pixel kWire{255, 0, 0, 255};
+};
+
+TEST_F(OverrideSnapshotTest, FacesShowTheirVertexColoursUnlitWithTheWireOnTop) {
+    MFloatPointArray points;
+    MFnMesh(MDagPath::getAPathTo(host::currentScene().findNode("pPlaneShape1")->object())).getPoints(points);
+    ASSERT_EQ(points.length(), 4u);
+    const host::RgbaImage image = snapshot();
+    for (unsigned int v = 0; v < points.length(); ++v) {
+        const Pixel pixel = pixelAt(image, nearCorner(points[v]));
+        const bool red = points[v].x < 0.0f;
+        SCOPED_TRACE("vertex " + std::to_string(v) + (red ? " (red)" : " (green)"));
+        EXPECT_GT(red ? pixel[0] : pixel[1], 200);
+        EXPECT_LT(red ? pixel[1] : pixel[0], 60);
+        EXPECT_EQ(pixel[2], 0);
+    }
+    // Halfway between the red and the green side the colours mix; not darkened by any lighting.
+    const Pixel middle = pixelAt(image, kCentre);
+    EXPECT_NEAR(middle[0], 128, 12);
+    EXPECT_NEAR(middle[1], 127, 12);
+    EXPECT_NEAR(middle[0] + middle[1], 255, 1) << "unlit: red and green add up to full";
+    // The wire (depth priority 1) lies on its own faces and shows.
+    EXPECT_EQ(pixelAt(image, kFrontEdgeMiddle), kWire);
+}
+
+TEST_F(OverrideSnapshotTest, DisabledFacesAreNotDrawnAndTheWireStill) {
+    TestGeoOverride::facesEnabled = false;
+    const host::RgbaImage image = snapshot();
+    const Pixel middle = pixelAt(image, kCentre);
+    EXPECT_TRUE(middle[0] == middle[1] && middle[1] == middle[2]) << "the grey background";
+    EXPECT_EQ(pixelAt(image, kFrontEdgeMiddle), kWire);
+}
+
+TEST_F(OverrideSnapshotTest, UIDrawablesAppearWithAFrameOfTheView) {
+    const MColor blue(0.0f, 0.0f, 1.0f), yellow(1.0f, 1.0f, 0.0f);
+    const Pixel bluePixel{0, 0, 255, 255}, yellowPixel{255, 255, 0, 255};
+    const MPoint discCentre(1.0, 0.0, -0.5);
+    int frameWidth = 0, frameHeight = 0;
+    TestGeoOverride::drawUI = [&](MUIDrawManager& drawManager, const MFrameContext& frame) {
+        int x = 0, y = 0;
+        frame.getViewportDimensions(x, y, frameWidth, frameHeight);
+        drawManager.beginDrawable();
+        drawManager.setColor(blue);
+        drawManager.circle2d(MPoint(30, 30), 8, true);
+        drawManager.circle(discCentre, MVector(0, 1, 0), 0.15, true); // on the faces: shows over them
+        drawManager.setColor(yellow);
+        drawManager.text(kCentre, "Hi", MUIDrawManager::kCenter);
+        drawManager.endDrawable();
+    };
+    const host::RgbaImage image = snapshot();
+    EXPECT_EQ(frameWidth, 200);
+    EXPECT_EQ(frameHeight, 200);
+    EXPECT_EQ(image.portPixel(30, 30), bluePixel);
+    EXPECT_EQ(pixelAt(image, discCentre), bluePixel);
+
+    short x = 0, y = 0;
+    ASSERT_TRUE(M3dView::active3dView().worldToView(kCentre, x, y));
+    const host::TextBox box = host::textBox("Hi", MUIDrawManager::kDefaultFontSize, host::TextAlign::Center, x, y);
+    int yellowPixels = 0;
+    for (int py = box.bottom; py < box.top; ++py) {
+        for (int px = box.left; px < box.right; ++px) {
+            yellowPixels += image.portPixel(px, py) == yellowPixel ? 1 : 0;
+        }
+    }
+    EXPECT_GT(yellowPixels, 10);
+}
+
+TEST_F(OverrideSnapshotTest, SnapshotCommandDrawsThroughTheOverrides) {
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("velmora_override_snapshot" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "shot.png").string();
+    run("viewport -snapshot \"" + file + "\"");
+    EXPECT_EQ(TestGeoOverride::calls.populate, 1);
+    EXPECT_EQ(TestGeoOverride::calls.uiDrawables, 1);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    std::filesystem::remove_all(folder);
 }

@@ -270,6 +270,40 @@ TEST_F(ViewportTest, RendererDepthTestsMeshesAndColouredTriangles) {
     }
 }
 
+TEST_F(ViewportTest, TriangleBatchDepthPriorityDecidesOverASurfaceDrawnBefore) {
+    frontCamera(false);
+    run("viewport -size 80 60");
+    const auto square = [](float z, float r, float g, unsigned int priority) {
+        host::TriangleBatch batch;
+        batch.positions = {-1, -1, z, 1, -1, z, 1, 1, z, -1, 1, z};
+        for (int v = 0; v < 4; ++v) {
+            batch.colors.insert(batch.colors.end(), {r, g, 0, 1});
+        }
+        batch.indices = {0, 1, 2, 0, 2, 3};
+        batch.lit = false;
+        batch.depthPriority = priority;
+        return batch;
+    };
+    struct Case {
+        unsigned int priority;
+        float z; // of the green square; the red one, drawn first, lies at 0
+        bool greenShows;
+    };
+    const Case cases[] = {
+        {0, 0.0f, false},   // a tie keeps the first
+        {1, 0.0f, true},    // over its own surface
+        {1, -0.5f, false},  // the bias is no licence to show through
+        {5, -0.5f, true},   // overlay: on top
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("priority " + std::to_string(c.priority) + " z " + std::to_string(c.z));
+        View::instance().drawables().triangleBatches = {square(0.0f, 1, 0, 0), square(c.z, 0, 1, c.priority)};
+        const auto pixel = pixelAt(render(host::currentScene()), MPoint(0.1, 0.1, 0.0));
+        EXPECT_EQ(pixel[1] == 255 && pixel[0] == 0, c.greenShows);
+        EXPECT_EQ(pixel[0] == 255 && pixel[1] == 0, !c.greenShows);
+    }
+}
+
 TEST_F(ViewportTest, HiddenAndIntermediateMeshesAreNotDrawn) {
     frontCamera(false);
     run("viewport -size 64 48");

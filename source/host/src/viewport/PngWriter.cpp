@@ -36,6 +36,17 @@ void appendBytes(void* context, void* data, int size) {
 
 } // namespace
 
+bool encodePng(const RgbaImage& image, std::string& bytes) {
+    bytes.clear();
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
+        return false;
+    }
+    return stbi_write_png_to_func(appendBytes, &bytes, image.width, image.height, 4, image.pixels.data(),
+                                  image.width * 4) != 0 &&
+           !bytes.empty();
+}
+
 MStatus writePng(const RgbaImage& image, const std::string& path) {
     namespace fs = std::filesystem;
     if (path.empty()) {
@@ -56,9 +67,7 @@ MStatus writePng(const RgbaImage& image, const std::string& path) {
     }
 
     std::string encoded;
-    if (stbi_write_png_to_func(appendBytes, &encoded, image.width, image.height, 4, image.pixels.data(),
-                               image.width * 4) == 0 ||
-        encoded.empty()) {
+    if (!encodePng(image, encoded)) {
         return fail("Cannot write '" + path + "': the picture could not be encoded");
     }
 

@@ -64,7 +64,19 @@ struct ScreenVertex {
     float rW = 0.0f, gW = 0.0f, bW = 0.0f, aW = 0.0f;
 };
 
-enum class DepthMode { Write, TestOnly, None };
+// A batch's or a mesh's vertices in clip space and on the screen, each projected once rather than once
+// per triangle corner. `front` marks the vertices on or beyond the near plane, whose screen position is
+// valid; triangles and segments touching any other vertex take the clipping path. Reused from mesh to
+// mesh within a render.
+struct VertexTable {
+    std::vector<ClipVertex> clip;
+    std::vector<ScreenVertex> screen;
+    std::vector<std::uint8_t> front;
+};
+
+// Write: nearest wins and writes its depth. TestOnly: passes within the bias behind what is drawn,
+// writes nothing. BiasedWrite: passes as TestOnly and writes its depth where it is nearer. None: always.
+enum class DepthMode { Write, TestOnly, BiasedWrite, None };
 
 class Canvas {
 public:
@@ -140,12 +152,64 @@ public:
         }
     }
 
+    // Fills the table's screen positions from its clip vertices (set by the caller).
+    void project(VertexTable& table) const {
+        const double nearPlane = projection_.settings().nearClipPlane;
+        const std::size_t count = table.clip.size();
+        table.screen.resize(count);
+        table.front.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool front = table.clip[i].depth >= nearPlane;
+            table.front[i] = front ? 1 : 0;
+            if (front) {
+                table.screen[i] = toScreen(table.clip[i]);
+            }
+        }
+    }
+
+    // triangle() for corners of a projected table; `shade` scales the colours (flat lighting). A
+    // triangle wholly in front of the near plane goes straight to the fill, which also drops what lies
+    // off the screen.
+    void indexedTriangle(const VertexTable& table, unsigned int i0, unsigned int i1, unsigned int i2, float shade,
+                         DepthMode mode, double bias) {
+        if (table.front[i0] & table.front[i1] & table.front[i2]) {
+            ScreenVertex a = table.screen[i0], b = table.screen[i1], c = table.screen[i2];
+            if (shade != 1.0f) {
+                for (ScreenVertex* v : {&a, &b, &c}) {
+                    v->rW *= shade;
+                    v->gW *= shade;
+                    v->bW *= shade;
+                }
+            }
+            fill(a, b, c, mode, bias);
+            return;
+        }
+        ClipVertex a = table.clip[i0], b = table.clip[i1], c = table.clip[i2];
+        a.shade *= shade;
+        b.shade *= shade;
+        c.shade *= shade;
+        triangle(a, b, c, mode, bias);
+    }
+
+    // line3d() between two vertices of a projected table.
+    void indexedSegment(const VertexTable& table, unsigned int i0, unsigned int i1, const DrawState& state,
+                        bool overlay, double& stippleOffset) {
+        if (table.front[i0] & table.front[i1]) {
+            segment(table.screen[i0], table.screen[i1], state, overlay ? DepthMode::None : DepthMode::TestOnly,
+                    stippleOffset);
+            return;
+        }
+        clippedSegment(table.clip[i0], table.clip[i1], state, overlay, stippleOffset);
+    }
+
     // A segment between two world points: clipped at the near plane, stippled, depth-tested unless
     // `overlay`. `stippleOffset` carries the pattern on from segment to segment of one curve.
     void line3d(const MPoint& from, const MPoint& to, const DrawState& state, bool overlay,
                 double& stippleOffset) {
-        ClipVertex a = toClip(from.x, from.y, from.z);
-        ClipVertex b = toClip(to.x, to.y, to.z);
+        clippedSegment(toClip(from.x, from.y, from.z), toClip(to.x, to.y, to.z), state, overlay, stippleOffset);
+    }
+
+    void clippedSegment(ClipVertex a, ClipVertex b, const DrawState& state, bool overlay, double& stippleOffset) {
         const double nearPlane = projection_.settings().nearClipPlane;
         if (a.depth < nearPlane && b.depth < nearPlane) {
             return;
@@ -181,11 +245,14 @@ public:
         const Colour colour = colourOf(state.color);
         const int size = std::max(1, static_cast<int>(std::lround(state.lineWidth)));
         const double factor = std::max(1u, state.lineFactor);
+        const bool solid = state.linePattern == 0xFFFF;
         for (int i = 0; i <= steps; ++i) {
             const double t = static_cast<double>(i) / steps;
-            const int bit = static_cast<int>((stippleOffset + t * length) / factor) & 15;
-            if (((state.linePattern >> bit) & 1u) == 0) {
-                continue;
+            if (!solid) {
+                const int bit = static_cast<int>((stippleOffset + t * length) / factor) & 15;
+                if (((state.linePattern >> bit) & 1u) == 0) {
+                    continue;
+                }
             }
             const double x = a.x + dx * t;
             const double y = a.y + dy * t;
@@ -206,6 +273,15 @@ public:
     void stamp(double x, double y, int size, const Colour& colour) {
         const int left = static_cast<int>(std::floor(x - size * 0.5 + 0.5));
         const int bottom = static_cast<int>(std::floor(y - size * 0.5 + 0.5));
+        if (colour.a >= 1.0f) { // opaque: the bytes once, no blending
+            const std::uint8_t bytes[4] = {toByte(colour.r), toByte(colour.g), toByte(colour.b), 255};
+            for (int py = std::max(bottom, 0); py < std::min(bottom + size, height_); ++py) {
+                for (int px = std::max(left, 0); px < std::min(left + size, width_); ++px) {
+                    std::copy_n(bytes, 4, &image_.pixels[index(px, py) * 4]);
+                }
+            }
+            return;
+        }
         for (int py = bottom; py < bottom + size; ++py) {
             for (int px = left; px < left + size; ++px) {
                 blend(px, py, colour);
@@ -303,6 +379,9 @@ private:
                                         (depth <= far_ && (mode == DepthMode::Write ? depth < stored
                                                                                     : depth * (1.0 - bias) <= stored));
                     if (passes) {
+                        if (mode == DepthMode::BiasedWrite && depth < stored) {
+                            stored = static_cast<float>(depth);
+                        }
                         Colour c;
                         c.r = static_cast<float>((b0 * v0.rW + b1 * v1.rW + b2 * v2.rW) * w);
                         c.g = static_cast<float>((b0 * v0.gW + b1 * v1.gW + b2 * v2.gW) * w);
@@ -385,9 +464,9 @@ MVector toEyeFrom(const ViewProjection& projection, double x, double y, double z
 }
 
 void drawMesh(Canvas& canvas, const ViewProjection& projection, const MeshGeometry& geometry,
-              const MMatrix& world, Shading shading, std::vector<ClipVertex>& clip,
-              std::vector<float>& worldPoints) {
+              const MMatrix& world, Shading shading, VertexTable& table, std::vector<float>& worldPoints) {
     const int vertexCount = geometry.vertexCount();
+    std::vector<ClipVertex>& clip = table.clip;
     clip.resize(static_cast<std::size_t>(vertexCount));
     worldPoints.resize(static_cast<std::size_t>(vertexCount) * 3);
     const float* points = geometry.points();
@@ -413,15 +492,16 @@ void drawMesh(Canvas& canvas, const ViewProjection& projection, const MeshGeomet
                                                    worldPoints[3 * i + 2]));
         }
     }
+    canvas.project(table);
     const std::vector<int>& corners = geometry.triangleCorners();
     const std::vector<int>& connects = geometry.topology().connects;
     const std::size_t triangleCount = corners.size() / 3;
     for (std::size_t t = 0; t < triangleCount; ++t) {
-        const int i0 = connects[corners[3 * t]];
-        const int i1 = connects[corners[3 * t + 1]];
-        const int i2 = connects[corners[3 * t + 2]];
+        const auto i0 = static_cast<unsigned int>(connects[corners[3 * t]]);
+        const auto i1 = static_cast<unsigned int>(connects[corners[3 * t + 1]]);
+        const auto i2 = static_cast<unsigned int>(connects[corners[3 * t + 2]]);
         if (shading == Shading::Smooth) {
-            canvas.triangle(clip[i0], clip[i1], clip[i2], DepthMode::Write, 0.0);
+            canvas.indexedTriangle(table, i0, i1, i2, 1.0f, DepthMode::Write, 0.0);
             continue;
         }
         const float* p0 = &worldPoints[3 * i0];
@@ -432,17 +512,16 @@ void drawMesh(Canvas& canvas, const ViewProjection& projection, const MeshGeomet
         const MVector normal = (e1 ^ e2).normal();
         const float shade = headlight(normal, toEyeFrom(projection, (p0[0] + p1[0] + p2[0]) / 3.0,
                                                         (p0[1] + p1[1] + p2[1]) / 3.0, (p0[2] + p1[2] + p2[2]) / 3.0));
-        ClipVertex a = clip[i0], b = clip[i1], c = clip[i2];
-        a.shade = b.shade = c.shade = shade;
-        canvas.triangle(a, b, c, DepthMode::Write, 0.0);
+        canvas.indexedTriangle(table, i0, i1, i2, shade, DepthMode::Write, 0.0);
     }
 }
 
 void drawTriangleBatch(Canvas& canvas, const ViewProjection& projection, const TriangleBatch& batch,
-                       Shading shading) {
+                       Shading shading, VertexTable& table) {
     const std::size_t vertexCount = batch.positions.size() / 3;
     const bool coloured = batch.colors.size() >= vertexCount * 4;
-    std::vector<ClipVertex> clip(vertexCount);
+    std::vector<ClipVertex>& clip = table.clip;
+    clip.resize(vertexCount);
     for (std::size_t i = 0; i < vertexCount; ++i) {
         ClipVertex& v = clip[i];
         v = canvas.toClip(batch.positions[3 * i], batch.positions[3 * i + 1], batch.positions[3 * i + 2]);
@@ -457,12 +536,16 @@ void drawTriangleBatch(Canvas& canvas, const ViewProjection& projection, const T
     }
     // A batch has no normals of its own: it is lit per triangle, whatever the shading.
     (void)shading;
+    const DepthMode mode = batch.depthPriority >= kOverlayDepthPriority ? DepthMode::None
+                           : batch.depthPriority > 0                   ? DepthMode::BiasedWrite
+                                                                       : DepthMode::Write;
+    canvas.project(table);
     for (std::size_t t = 0; t + 2 < batch.indices.size(); t += 3) {
         const unsigned int i0 = batch.indices[t], i1 = batch.indices[t + 1], i2 = batch.indices[t + 2];
         if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) {
             continue;
         }
-        ClipVertex a = clip[i0], b = clip[i1], c = clip[i2];
+        float shade = 1.0f;
         if (batch.lit) {
             const float* p0 = &batch.positions[3 * i0];
             const float* p1 = &batch.positions[3 * i1];
@@ -470,30 +553,33 @@ void drawTriangleBatch(Canvas& canvas, const ViewProjection& projection, const T
             const MVector normal = (MVector(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]) ^
                                     MVector(p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]))
                                        .normal();
-            a.shade = b.shade = c.shade = headlight(normal, toEyeFrom(projection, p0[0], p0[1], p0[2]));
+            shade = headlight(normal, toEyeFrom(projection, p0[0], p0[1], p0[2]));
         }
-        canvas.triangle(a, b, c, DepthMode::Write, 0.0);
+        canvas.indexedTriangle(table, i0, i1, i2, shade, mode, kDrawableDepthBias);
     }
 }
 
-void drawLineBatch(Canvas& canvas, const LineBatch& batch) {
+void drawLineBatch(Canvas& canvas, const LineBatch& batch, VertexTable& table) {
     const std::size_t vertexCount = batch.positions.size() / 3;
     const bool coloured = batch.colors.size() >= vertexCount * 4;
     const bool overlay = batch.state.depthPriority >= kOverlayDepthPriority;
+    table.clip.resize(vertexCount);
+    for (std::size_t i = 0; i < vertexCount; ++i) {
+        table.clip[i] = canvas.toClip(batch.positions[3 * i], batch.positions[3 * i + 1], batch.positions[3 * i + 2]);
+    }
+    canvas.project(table);
+    DrawState state = batch.state;
     for (std::size_t s = 0; s + 1 < batch.indices.size(); s += 2) {
         const unsigned int i0 = batch.indices[s], i1 = batch.indices[s + 1];
         if (i0 >= vertexCount || i1 >= vertexCount) {
             continue;
         }
-        DrawState state = batch.state;
         if (coloured) {
             state.color = MColor(batch.colors[4 * i0], batch.colors[4 * i0 + 1], batch.colors[4 * i0 + 2],
                                  batch.colors[4 * i0 + 3]);
         }
         double stipple = 0.0;
-        const float* a = &batch.positions[3 * i0];
-        const float* b = &batch.positions[3 * i1];
-        canvas.line3d(MPoint(a[0], a[1], a[2]), MPoint(b[0], b[1], b[2]), state, overlay, stipple);
+        canvas.indexedSegment(table, i0, i1, state, overlay, stipple);
     }
 }
 
@@ -674,7 +760,7 @@ RgbaImage renderView(Scene& scene, const ViewProjection& projection, const DrawL
             replaced.insert(batch.replacesShape);
         }
     }
-    std::vector<ClipVertex> clip;
+    VertexTable table;
     std::vector<float> worldPoints;
     for (const std::shared_ptr<Node>& node : scene.nodes()) {
         if (!isDrawnMesh(*node)) {
@@ -688,13 +774,13 @@ RgbaImage renderView(Scene& scene, const ViewProjection& projection, const DrawL
         if (!replaced.empty() && replaced.count(path.fullPathName().asChar()) != 0) {
             continue;
         }
-        drawMesh(canvas, projection, *geometry, path.inclusiveMatrix(), shading, clip, worldPoints);
+        drawMesh(canvas, projection, *geometry, path.inclusiveMatrix(), shading, table, worldPoints);
     }
     for (const TriangleBatch& batch : drawables.triangleBatches) {
-        drawTriangleBatch(canvas, projection, batch, shading);
+        drawTriangleBatch(canvas, projection, batch, shading, table);
     }
     for (const LineBatch& batch : drawables.lineBatches) {
-        drawLineBatch(canvas, batch);
+        drawLineBatch(canvas, batch, table);
     }
     for (const DrawPrimitive& p : drawables.primitives) {
         if (!p.screenSpace) {

@@ -5,7 +5,11 @@
 // 3D positions are world space. 2D positions (screenSpace) are port pixels, origin bottom-left, y up.
 // Depth priority: below kOverlayDepthPriority a 3D primitive is hidden by nearer mesh surfaces (with
 // a small bias, so that a curve lying on a surface shows); at kOverlayDepthPriority and above it is
-// drawn on top of everything 3D. 2D primitives are always on top, in the order they were recorded.
+// drawn on top of everything 3D. Triangle batches at depth priority 0 are surfaces like the meshes
+// (nearest wins, a tie keeps what was drawn first); from 1 up to the overlay priority they get the same
+// bias against what is already drawn (and write their depth), so faces drawn again over their own
+// surface show; at the overlay priority and above they draw over everything drawn before them. 2D
+// primitives are always on top, in the order they were recorded.
 // Main thread only.
 #pragma once
 
@@ -62,6 +66,7 @@ struct TriangleBatch {
     std::vector<float> colors;
     std::vector<unsigned int> indices;
     bool lit = true;
+    unsigned int depthPriority = 0;
     std::string replacesShape;
 };
 

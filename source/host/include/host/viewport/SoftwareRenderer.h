@@ -61,6 +61,9 @@ struct TextBox {
 HOST_EXPORT TextBox textBox(const std::string& text, unsigned int fontSize, TextAlign align, double x,
                             double y);
 
+// The picture as the bytes of a PNG file; false (bytes empty) for an empty picture or a failed encoding.
+HOST_EXPORT bool encodePng(const RgbaImage& image, std::string& bytes);
+
 // Writes the picture to `path` through a temporary file beside it that is renamed into place, so a
 // failed write leaves neither a half picture nor the temporary file. Fails with a message (in the log
 // and the status) when the folder does not exist or the file cannot be written.

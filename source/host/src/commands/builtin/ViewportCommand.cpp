@@ -6,7 +6,9 @@
 // -position moves the camera's transform to a world position, -lookAt turns it to look at a world
 // point with +Y up, -fit moves it along and across its view axis (orientation kept) until every visible
 // mesh fits, and sets its centerOfInterest (an orthographic camera also gets its width); -shading sets
-// how snapshots shade meshes; -snapshot renders the view and writes a PNG file (result: the path).
+// how snapshots shade meshes; -snapshot renders the view (meshes, the geometry overrides' render items
+// and UI drawables, the view's drawables: host/viewport/Snapshot.h) and writes a PNG file (result: the
+// path).
 // Flags act in that order. Every flag is checked before anything changes; a failure changes nothing.
 // Camera moves are undoable; the port, camera choice and shading are view settings, outside undo.
 // -q -size gives the port's width and height; -q -camera the camera's transform (both make the default
@@ -21,6 +23,7 @@
 
 #include <host/commands/Commands.h>
 #include <host/commands/ToolContexts.h>
+#include <host/viewport/Snapshot.h>
 #include <host/viewport/SoftwareRenderer.h>
 #include <host/viewport/View.h>
 #include <maya/MDagPath.h>
@@ -313,20 +316,21 @@ MStatus applyFit(Journal& journal) {
 
 MStatus applySnapshot(const std::string& path) {
     View& view = View::instance();
-    ViewProjection projection(MMatrix(), CameraSettings(), view.width(), view.height());
-    MStatus status = view.projection(projection);
-    if (!status) {
-        return status;
-    }
-    // What was drawn for the view, what the tool drew for the latest event, and its feedback now.
+    // What was drawn for the view, what the tool drew for the latest event, and its feedback now; the
+    // snapshot draws the geometry overrides below them.
     DrawList drawables = view.drawables();
     appendDrawList(drawables, view.eventDrawables());
+    MStatus status;
     const MHWRender::MFrameContext frame = ViewportFactory::frameContext(view, &status);
     if (status) {
         MHWRender::MUIDrawManager drawManager(drawables);
         ToolContexts::instance().drawFeedback(drawManager, frame);
     }
-    const RgbaImage image = renderView(scene(), projection, drawables, view.shading());
+    RgbaImage image;
+    status = renderSnapshot(scene(), view, drawables, image);
+    if (!status) {
+        return status;
+    }
     return writePng(image, path);
 }
 
