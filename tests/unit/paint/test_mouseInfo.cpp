@@ -101,6 +101,35 @@ TEST_F(MouseInfoTest, TheCursorHitsTheTriangleUnderItUnlessItIsNotSelected) {
     EXPECT_FALSE(calcMouseInfo(EventPosition{2, 2}, settings, everything).hit) << "beside the plane";
 }
 
+// A painted shape moved and turned in the world: the cursor over where a vertex lies in the world hits
+// it in the points' object space, and the brush is drawn back in the world.
+TEST_F(MouseInfoTest, AShapeAwayFromTheOriginIsHitWhereItLiesInTheWorld) {
+    // Object to world: a quarter turn about Y, then 1 along X (row vectors: p * rotation * translation).
+    MMatrix objectToWorld;
+    objectToWorld(0, 0) = 0;
+    objectToWorld(0, 2) = -1;
+    objectToWorld(2, 0) = 1;
+    objectToWorld(2, 2) = 0;
+    objectToWorld(3, 0) = 1;
+    MeshCache::current.objectToWorld = objectToWorld;
+    // Object (0.1, 0, 0.9) near vertex 7 lies at world (0.9 + 1, 0, -0.1).
+    const MPoint world = MPoint(0.1, 0.0, 0.9) * objectToWorld;
+    const MouseInfo hit = calcMouseInfo(projectionOf(static_cast<float>(world.x), 0.0f, static_cast<float>(world.z)),
+                                        PaintModeSettings(), SelectionWeight());
+    ASSERT_TRUE(hit.hit);
+    EXPECT_NEAR(hit.point.x, 0.1f, 0.03f);
+    EXPECT_NEAR(hit.point.z, 0.9f, 0.03f);
+    EXPECT_TRUE(hit.triangle[0] == 7 || hit.triangle[1] == 7 || hit.triangle[2] == 7);
+
+    host::DrawList list;
+    MHWRender::MUIDrawManager draw(list);
+    drawSurfaceBrush(draw, false, hit, PaintModeSettings());
+    ASSERT_FALSE(list.primitives.empty());
+    const MPoint centre = list.primitives.front().a;
+    EXPECT_NEAR(centre.x, world.x, 0.05);
+    EXPECT_NEAR(centre.z, world.z, 0.05);
+}
+
 TEST_F(MouseInfoTest, BrushDrawingsAndHelpRecordWhatTheUserSees) {
     struct Case {
         BrushShape shape;

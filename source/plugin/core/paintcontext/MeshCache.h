@@ -14,6 +14,7 @@
 
 #include <maya/MDataHandle.h>
 #include <maya/MFnMesh.h>
+#include <maya/MMatrix.h>
 
 // Triangles (three vertex indices each, in the host's triangulation order) and edges (two vertex
 // indices each, indexed by the host's edge index) of a mesh.
@@ -35,6 +36,9 @@ public:
     SimpleBuffer<float[4]> rawPoints;
     // The same positions as x, y, z: what all painting code reads.
     SimpleBuffer<VectorMath::vector> points;
+    // Where the painted shape lies in the world: the paint tool gives its display mesh this matrix and
+    // brings the cursor's rays into the points' object space with its inverse. Identity until set.
+    MMatrix objectToWorld;
 
     // Takes the positions of the mesh in `inputMesh` (object space) every time, and its triangles and
     // edges when the topology is not valid or the vertex count changed (so that the lists never name a

@@ -5,15 +5,22 @@
 
 #include <maya/M3dView.h>
 #include <maya/MEvent.h>
+#include <maya/MMatrix.h>
 #include <maya/MPoint.h>
+#include <maya/MVector.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
 
 VectorMath::vector toVector(const MPoint& p) {
     return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+}
+
+VectorMath::vector toVector(const MVector& v) {
+    return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
 }
 
 } // namespace
@@ -46,12 +53,32 @@ VectorMath::ConicalFrustum MouseInfo::calcFrustum(int radiusPixels) const {
     return result;
 }
 
+double meanScale(const MMatrix& m) {
+    const double determinant = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
+                               m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                               m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+    const double scale = std::cbrt(std::fabs(determinant));
+    return scale > 0.0 ? scale : 1.0;
+}
+
+VectorMath::ConicalFrustum toObjectSpace(const VectorMath::ConicalFrustum& world, const MMatrix& objectToWorld) {
+    const MMatrix toObject = objectToWorld.inverse();
+    VectorMath::ConicalFrustum result;
+    result.origin = toVector(MPoint(world.origin.x, world.origin.y, world.origin.z) * toObject);
+    result.direction = toVector(MVector(world.direction.x, world.direction.y, world.direction.z) * toObject);
+    const auto shrink = static_cast<float>(1.0 / meanScale(objectToWorld));
+    result.nearRadius = world.nearRadius * shrink;
+    result.farRadius = world.farRadius * shrink;
+    return result;
+}
+
 MouseInfo calcMouseInfo(const EventPosition& position, const PaintModeSettings& settings,
                         const SelectionWeight& selection) {
     MouseInfo info;
     info.position = position;
-    info.frustum = info.calcFrustum(static_cast<int>(std::clamp(settings.screenBrushRadius, 0.0, 32767.0)));
     const MeshCache& cache = MeshCache::current;
+    info.frustum = toObjectSpace(
+        info.calcFrustum(static_cast<int>(std::clamp(settings.screenBrushRadius, 0.0, 32767.0))), cache.objectToWorld);
     if (cache.points.empty() || cache.triangles.empty()) {
         return info;
     }

@@ -1,8 +1,9 @@
 // The cursor of the paint tool turned into geometry: where it is in the view, what it hits on the
 // painted mesh (MeshCache::current) and the cone of the screen brush around it.
 //
-// The view is the host's active 3D view; positions are in the painted mesh's object space, which the
-// display mesh is drawn in (its transform is untransformed). Main thread only.
+// The view is the host's active 3D view. point, normal and frustum are in the painted mesh's object space
+// (the space of MeshCache::current's points; MeshCache::current.objectToWorld takes them to the world).
+// Main thread only.
 #pragma once
 
 #include "core/paintcontext/PaintSettings.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 
 class MEvent;
+class MMatrix;
 class SelectionWeight;
 
 // The cursor in viewport pixels (origin bottom-left), as the host's events give it.
@@ -35,9 +37,15 @@ struct MouseInfo {
     VectorMath::ConicalFrustum frustum;
 
     // The cone around the cursor ray whose radius is radiusPixels at the cursor's depth on both clip
-    // planes (converted through the active view; a view that cannot convert gives an empty cone).
+    // planes, in world space (converted through the active view; a view that cannot convert gives an
+    // empty cone).
     VectorMath::ConicalFrustum calcFrustum(int radiusPixels) const;
 };
+
+// A world-space cone in the object space of `objectToWorld` (radii scaled by the matrix's mean scale).
+VectorMath::ConicalFrustum toObjectSpace(const VectorMath::ConicalFrustum& world, const MMatrix& objectToWorld);
+// The cube root of the matrix's volume scale: how much longer a length is in the world.
+double meanScale(const MMatrix& objectToWorld);
 
 // The cursor at `position`: its screen brush cone (screenBrushRadius pixels) and, when the mesh cache has
 // points, the nearest hit among the triangles with a selected corner.

@@ -13,6 +13,7 @@
 
 #include <maya/M3dView.h>
 #include <maya/MDagModifier.h>
+#include <maya/MEulerRotation.h>
 #include <maya/MEvent.h>
 #include <maya/MEventMessage.h>
 #include <maya/MFnDagNode.h>
@@ -79,7 +80,29 @@ bool calcCenterOfInterest(SkinLayer& layer, MVector& centre) {
     if (list == nullptr || !list->isInitialized()) {
         return false;
     }
-    return calcBufferCenter(list->getWeights(), list->getWeights() + list->getSize(), MeshCache::current, centre);
+    if (!calcBufferCenter(list->getWeights(), list->getWeights() + list->getSize(), MeshCache::current, centre)) {
+        return false;
+    }
+    centre = MVector(MPoint(centre) * MeshCache::current.objectToWorld);
+    return true;
+}
+
+// Gives the display mesh's transform the painted shape's world matrix (translation, rotation, scale), so
+// that the display mesh, drawn from the shape's object-space points, lies over the hidden shape.
+void placeDisplayTransform(const MObject& transform, const MMatrix& world) {
+    double scale[3];
+    MMatrix rotation;
+    for (unsigned int row = 0; row < 3; row++) {
+        const MVector axis(world(row, 0), world(row, 1), world(row, 2));
+        scale[row] = axis.length();
+        for (unsigned int column = 0; column < 3; column++) {
+            rotation(row, column) = scale[row] > 0.0 ? world(row, column) / scale[row] : (row == column ? 1.0 : 0.0);
+        }
+    }
+    MFnTransform fn(transform);
+    fn.setScale(scale);
+    fn.setRotation(MEulerRotation::decompose(rotation));
+    fn.setTranslation(MVector(world(3, 0), world(3, 1), world(3, 2)), MSpace::kTransform);
 }
 
 } // namespace
@@ -247,7 +270,10 @@ void PaintContext::updateCurrentMesh() {
     cloud.init(manager->getInputMesh());
     selection.init(manager->getTargetMesh());
     handler.startTool(*manager, cloud);
-    createDisplayNode(manager->getSkinCluster(), displayTransform, displayNode);
+    MeshCache::current.objectToWorld = shapePath.inclusiveMatrix();
+    if (createDisplayNode(manager->getSkinCluster(), displayTransform, displayNode)) {
+        placeDisplayTransform(displayTransform, MeshCache::current.objectToWorld);
+    }
     setDisplayNodeVisible(true);
 }
 
@@ -271,6 +297,7 @@ void PaintContext::releaseCurrentMesh() {
     }
     manager = nullptr;
     displayNodeVisible = false;
+    MeshCache::current.objectToWorld = MMatrix();
 }
 
 void PaintContext::setDisplayNodeVisible(bool visible) {

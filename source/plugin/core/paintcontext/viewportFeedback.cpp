@@ -1,10 +1,12 @@
 #include "core/paintcontext/viewportFeedback.h"
 
 #include "core/callbacks.h"
+#include "core/paintcontext/MeshCache.h"
 
 #include <maya/M3dView.h>
 #include <maya/MColor.h>
 #include <maya/MFrameContext.h>
+#include <maya/MMatrix.h>
 #include <maya/MPoint.h>
 #include <maya/MRenderItem.h>
 #include <maya/MUIDrawManager.h>
@@ -19,12 +21,19 @@ const MColor WHITE(1.0f, 1.0f, 1.0f, 1.0f);
 // The screen brush draws on top of everything.
 constexpr unsigned int SCREEN_BRUSH_DEPTH_PRIORITY = 50;
 
-MPoint toPoint(const VectorMath::vector& v) {
-    return MPoint(v.x, v.y, v.z);
+// Object-space positions and directions of the painted mesh, in the world where they are drawn.
+MPoint toWorldPoint(const VectorMath::vector& v) {
+    return MPoint(v.x, v.y, v.z) * MeshCache::current.objectToWorld;
 }
 
-MVector toMVector(const VectorMath::vector& v) {
-    return MVector(v.x, v.y, v.z);
+MVector toWorldVector(const VectorMath::vector& v) {
+    MVector world = MVector(v.x, v.y, v.z) * MeshCache::current.objectToWorld;
+    world.normalize();
+    return world;
+}
+
+double toWorldLength(double length) {
+    return length * meanScale(MeshCache::current.objectToWorld);
 }
 
 MPoint pixel(const EventPosition& position) {
@@ -49,13 +58,15 @@ void drawSurfaceBrush(MHWRender::MUIDrawManager& drawManager, bool, const MouseI
     drawManager.beginDrawable(MHWRender::MUIDrawManager::kAutomatic);
     drawManager.setDepthPriority(MHWRender::MRenderItem::sDormantWireDepthPriority);
     drawManager.setColor(RED);
-    drawManager.circle(toPoint(mouse.point), toMVector(mouse.normal), settings.brushRadius, false);
+    drawManager.circle(toWorldPoint(mouse.point), toWorldVector(mouse.normal), toWorldLength(settings.brushRadius),
+                       false);
     drawManager.circle2d(pixel(mouse.position), 2.2, true);
     const double inner = calcIntermediateBrushRadius(settings.brushShape);
     if (inner > 0.0) {
         drawManager.setColor(WHITE);
         drawManager.setLineStyle(MHWRender::MUIDrawManager::kDashed);
-        drawManager.circle(toPoint(mouse.point), toMVector(mouse.normal), inner * settings.brushRadius, false);
+        drawManager.circle(toWorldPoint(mouse.point), toWorldVector(mouse.normal),
+                           toWorldLength(inner * settings.brushRadius), false);
     }
     drawManager.endDrawable();
 }
@@ -95,13 +106,18 @@ void BrushSizeContext::updateScreen(PaintModeSettings& settings, const MouseInfo
             drawManager.endDrawable();
             return;
         }
-        // The point of the cursor ray nearest to the press hit: its distance to the hit is the radius.
-        const MPoint hit = toPoint(press.point);
+        // The point of the cursor ray nearest to the press hit: its distance to the hit is the radius
+        // (in the mesh's object space, where the surface brush measures).
+        const MMatrix toObject = MeshCache::current.objectToWorld.inverse();
+        nearPoint *= toObject;
+        farPoint *= toObject;
+        const MPoint hit(press.point.x, press.point.y, press.point.z);
         MVector direction = farPoint - nearPoint;
         direction.normalize();
         const MPoint closest = nearPoint + direction * ((hit - nearPoint) * direction);
         settings.brushRadius = closest.distanceTo(hit);
-        drawManager.circle(hit, toMVector(press.normal), settings.brushRadius, false);
+        drawManager.circle(toWorldPoint(press.point), toWorldVector(press.normal), toWorldLength(settings.brushRadius),
+                           false);
     }
     drawManager.endDrawable();
     Callbacks::toolSettingsChanged();
