@@ -96,7 +96,7 @@ struct ViewportScene {
             }
         }
         node.items = {faces, wire};
-        std::vector<host::DrawNode> nodes{node};
+        const std::vector<const host::DrawNode*> nodes{&node};
         host::appendOverrideBatches(nodes, overrideBatches);
         facesOnly.triangleBatches = overrideBatches.triangleBatches;
     }
@@ -149,7 +149,7 @@ BENCHMARK(BM_Viewport_FacesAndWire)->Unit(benchmark::kMillisecond);
 
 void BM_Viewport_OverrideBatches(benchmark::State& state) {
     ViewportScene& scene = viewportScene();
-    const std::vector<host::DrawNode> nodes{scene.node};
+    const std::vector<const host::DrawNode*> nodes{&scene.node};
     for (auto _ : state) {
         host::DrawList list;
         host::appendOverrideBatches(nodes, list);

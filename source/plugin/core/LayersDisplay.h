@@ -67,6 +67,9 @@ public:
     void (*redrawCallback)() = nullptr;
     // Vertices whose colour must be recomputed.
     VertexRange dirtyRange;
+    // Vertices recoloured since the draw override last took the colours (it empties the range); turns into
+    // every vertex once it holds more than an eighth of them.
+    VertexRange recoloured;
     // Set when the palette changed after the display took its mesh: the next recolour re-reads
     // influenceColors from the palette before it colours.
     bool influenceColorsOutdated = false;

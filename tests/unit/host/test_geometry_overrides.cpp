@@ -297,7 +297,7 @@ protected:
     const DrawNode& drawUpdate() {
         overrides.update();
         EXPECT_EQ(overrides.drawList().size(), 1u);
-        return overrides.drawList().front();
+        return *overrides.drawList().front();
     }
     static std::vector<std::string> itemNames(const DrawNode& node) {
         std::vector<std::string> names;

@@ -10,6 +10,7 @@
 #include <maya/MFnMesh.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MIntArray.h>
+#include <maya/MPoint.h>
 
 #include <gtest/gtest.h>
 
@@ -74,9 +75,9 @@ protected:
     MDataHandle handle = MDataHandle::standalone(host::attributeOf(attribute).get());
     MeshCache cache;
 
-    void evaluate(const MObject& mesh) {
-        ASSERT_TRUE(handle.set(mesh));
-        cache.updatePointsFromInputData(handle);
+    bool evaluate(const MObject& mesh) {
+        EXPECT_TRUE(handle.set(mesh));
+        return cache.updatePointsFromInputData(handle);
     }
 };
 
@@ -84,18 +85,31 @@ protected:
 
 TEST_F(MeshCacheTest, PositionsEveryEvaluationTopologyOnlyAfterTheMeshChanged) {
     const MObject wide = planeData(2.0, 1.0, 2, 1);
-    evaluate(wide);
+    EXPECT_TRUE(evaluate(wide));
     ASSERT_TRUE(cache.topologyValid);
     ASSERT_EQ(cache.points.size, 6u);
-    ASSERT_EQ(cache.rawPoints.size, 6u);
     const VectorMath::vector& last = *cache.points.get(5);
     EXPECT_FLOAT_EQ(last.x, 1.0f);
     EXPECT_FLOAT_EQ(last.y, 0.0f);
     EXPECT_FLOAT_EQ(last.z, -0.5f);
-    EXPECT_FLOAT_EQ((*cache.rawPoints.get(5))[0], 1.0f);
-    EXPECT_FLOAT_EQ((*cache.rawPoints.get(5))[3], 1.0f);
     EXPECT_EQ(trianglesOf(cache), hostTriangles(wide));
     EXPECT_EQ(edgesOf(cache), hostEdges(wide));
+    EXPECT_TRUE(cache.movedForDisplay.all);
+
+    // The same mesh again moves nothing; one moved vertex of many is listed alone.
+    cache.movedForDisplay.clear();
+    EXPECT_FALSE(evaluate(wide));
+    EXPECT_TRUE(cache.movedForDisplay.empty());
+    const MObject fine = planeData(2.0, 1.0, 16, 8);
+    MObject nudged = planeData(2.0, 1.0, 16, 8);
+    ASSERT_TRUE(MFnMesh(nudged).setPoint(4, MPoint(0.0, 0.25, -0.5)));
+    evaluate(fine);
+    cache.movedForDisplay.clear();
+    EXPECT_TRUE(evaluate(nudged));
+    EXPECT_FALSE(cache.movedForDisplay.all);
+    EXPECT_EQ(cache.movedForDisplay.vertices, std::vector<unsigned int>{4});
+    EXPECT_FLOAT_EQ(cache.points.get(4)->y, 0.25f);
+    evaluate(wide);
 
     // Same vertex count, other faces and positions: the positions follow, the lists stay until the
     // painted mesh is said to have changed.
@@ -117,6 +131,7 @@ TEST_F(MeshCacheTest, PositionsEveryEvaluationTopologyOnlyAfterTheMeshChanged) {
     evaluate(larger);
     EXPECT_EQ(cache.points.size, 16u);
     EXPECT_EQ(trianglesOf(cache), hostTriangles(larger));
+    EXPECT_TRUE(cache.movedForDisplay.all);
 
     // A handle without a mesh changes nothing.
     MDataHandle empty = MDataHandle::standalone(host::attributeOf(attribute).get());

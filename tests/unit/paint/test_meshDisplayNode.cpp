@@ -39,7 +39,6 @@ namespace {
 void forgetMeshCache() {
     MeshCache& cache = MeshCache::current;
     cache.points.release();
-    cache.rawPoints.release();
     cache.triangles.release();
     cache.edges.release();
     cache.topologyValid = false;
@@ -98,9 +97,9 @@ protected:
         MHWRender::MRenderer::setGeometryDrawDirty(displayNode, true);
         host::GeometryOverrides& overrides = host::GeometryOverrides::instance();
         overrides.update();
-        for (const DrawNode& node : overrides.drawList()) {
-            if (node.name == displayNodeName()) {
-                return &node;
+        for (const DrawNode* node : overrides.drawList()) {
+            if (node->name == displayNodeName()) {
+                return node;
             }
         }
         return nullptr;

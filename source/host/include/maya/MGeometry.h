@@ -2,15 +2,19 @@
 // stream, described by an MVertexBufferDescriptor: name, semantic, data type, dimension) and the index
 // buffers that render items draw through. A buffer is written by acquire(count) -> fill -> commit(pointer):
 // acquire fails (null) for a count of 0 or one that would pass 1 GiB, commit of a pointer that is not the
-// one acquire gave back changes nothing, and a buffer that was never committed is empty. Only the host
-// creates MGeometry; the override gets one in populateGeometry. One thread (the host's draw update).
+// one acquire gave back changes nothing, and a buffer that was never committed is empty. A vertex buffer
+// the host kept from the last population (MPxGeometryOverride::isStreamDirty) can instead be changed in
+// part with update(), which hands the renderer only the vertices written. Only the host creates
+// MGeometry; the override gets one in populateGeometry. One thread (the host's draw update).
 #pragma once
 
+#include <maya/MStatus.h>
 #include <maya/MString.h>
 #include <maya/MTypes.h>
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -74,6 +78,7 @@ public:
 
     int vertexBufferCount() const;
     const MVertexBuffer* vertexBuffer(int index) const;
+    MVertexBuffer* vertexBuffer(int index);
     int indexBufferCount() const;
     const MIndexBuffer* indexBuffer(int index) const;
 
@@ -134,9 +139,14 @@ protected:
     explicit MGeometryBufferData(unsigned int elementBytes) : elementBytes_(elementBytes) {}
     void* acquireElements(unsigned int count, bool writeOnly);
     void commitElements(void* buffer);
+    bool updateElements(const void* source, unsigned int destOffset, unsigned int count, bool truncateIfSmaller);
     const unsigned char* bytes() const { return committed_.data(); }
 
 private:
+    // What changed since the host last read the buffer: all of it, or these [first, end) element ranges.
+    bool changedWhole_ = true;
+    std::vector<std::pair<unsigned int, unsigned int>> changedRanges_;
+
     unsigned int elementBytes_ = 0;
     unsigned int count_ = 0;
     std::vector<unsigned char> committed_;
@@ -154,6 +164,10 @@ public:
     void* acquire(unsigned int size, bool writeOnly = true);
     // Takes what was written since acquire; ignores (with an error in the log) any other pointer.
     void commit(void* buffer);
+    // Writes `numVerts` vertices from `buffer` at vertex `destOffset` of the committed contents, growing
+    // the buffer when they pass its end, or cutting it after them when truncateIfSmaller. Fails (nothing
+    // changed, an error in the log) for a null source, an offset past the end, or a size past 1 GiB.
+    MStatus update(const void* buffer, unsigned int destOffset, unsigned int numVerts, bool truncateIfSmaller);
 
 private:
     friend class MGeometry;

@@ -17,6 +17,7 @@
 
 #include "graph/BuiltInTypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace host {
@@ -43,10 +44,31 @@ double numberOf(const Value& value, double fallback) {
     return number != nullptr ? *number : fallback;
 }
 
+// What the last deformation was made from, so that the next one, when only some weight rows changed,
+// deforms those rows alone over a copy of its result.
+struct LastDeformation {
+    unsigned int index = 0;
+    std::shared_ptr<const MeshGeometry> input;
+    std::shared_ptr<const MeshGeometry> output;
+    std::vector<unsigned int> influences;
+    std::vector<MMatrix> matrices;
+    double envelope = 1.0;
+    int skinningMethod = 0;
+    int normalizeWeights = 0;
+
+    bool sameSetup(const LastDeformation& other) const {
+        return index == other.index && input == other.input && influences == other.influences &&
+               matrices == other.matrices && envelope == other.envelope &&
+               skinningMethod == other.skinningMethod && normalizeWeights == other.normalizeWeights;
+    }
+};
+
 class SkinClusterNode : public MPxNode, public NodeExtension {
 public:
     SkinWeightTable weights;
     std::vector<double> blendWeights;
+    // Set when blend weights were written since the last deformation.
+    bool blendWeightsChanged = true;
 
     MStatus compute(const MPlug& plug, MDataBlock&) override {
         if (attributeOf(plug.attribute()).get() != skin.outputGeometry) {
@@ -100,6 +122,7 @@ public:
             return true;
         }
         if (attribute == skin.blendWeights && indices.size() == 1 && indices[0] != kNoIndex) {
+            blendWeightsChanged = true;
             if (indices[0] >= blendWeights.size()) {
                 blendWeights.resize(indices[0] + 1, 0.0);
             }
@@ -134,48 +157,98 @@ public:
     }
 
 private:
+    LastDeformation last;
+    std::vector<unsigned int> changedRows;
+
     void deformElement(Node& node, unsigned int index) {
         const PlugPath output(skin.outputGeometry, {index});
         const auto input = geometryOf(node.readValue(PlugPath(skin.inputGeometry, {index})));
+        const bool single = node.existingIndices(PlugPath(skin.input)).size() <= 1;
         node.storeValue(output, input != nullptr
-                                    ? MObject(std::make_shared<MeshDataObject>(deform(node, input)))
+                                    ? MObject(std::make_shared<MeshDataObject>(deform(node, input, index, single)))
                                     : MObject());
         node.markClean(output);
     }
 
-    std::shared_ptr<const MeshGeometry> deform(Node& node, const std::shared_ptr<const MeshGeometry>& input) {
-        const double envelope = numberOf(node.readValue(PlugPath(skin.envelope)), 1.0);
-        if (envelope == 0.0) {
-            return input;
-        }
+    std::shared_ptr<const MeshGeometry> deform(Node& node, const std::shared_ptr<const MeshGeometry>& input,
+                                               unsigned int index, bool single) {
+        LastDeformation setup;
+        setup.index = index;
+        setup.input = input;
+        setup.envelope = numberOf(node.readValue(PlugPath(skin.envelope)), 1.0);
+        setup.skinningMethod = static_cast<int>(numberOf(node.readValue(PlugPath(skin.skinningMethod)), 0.0));
+        setup.normalizeWeights = static_cast<int>(numberOf(node.readValue(PlugPath(skin.normalizeWeights)), 1.0));
         SkinningMatrices matrices;
         for (const unsigned int i : node.existingIndices(PlugPath(skin.matrix))) {
             const MMatrix world = matrixOf(node.readValue(PlugPath(skin.matrix, {i})));
             const MMatrix bindPre = matrixOf(node.readValue(PlugPath(skin.bindPreMatrix, {i})));
             matrices.set(i, bindPre * world);
         }
-        SkinningInput setup;
-        setup.points = input->points();
-        setup.numVertices = static_cast<unsigned int>(input->vertexCount());
-        setup.weights = &weights;
-        setup.matrices = &matrices;
-        setup.blendWeights = ArrayView<double>(blendWeights.data(), blendWeights.size());
-        setup.skinningMethod = static_cast<int>(numberOf(node.readValue(PlugPath(skin.skinningMethod)), 0.0));
-        setup.normalizeWeights =
-            static_cast<int>(numberOf(node.readValue(PlugPath(skin.normalizeWeights)), 1.0));
-        std::vector<float> points(input->pointArray().size());
-        if (!skinPoints(setup, points.data())) {
+        setup.influences = matrices.influences();
+        setup.matrices = matrices.matrices();
+
+        // Only some rows written since a deformation of the same input, matrices and settings: those
+        // rows are deformed again over a copy of its points, the rest is what it was.
+        const bool allRows = weights.takeChangedRows(changedRows);
+        const bool partial = single && !allRows && !blendWeightsChanged && last.output != nullptr &&
+                             last.sameSetup(setup) &&
+                             last.output->vertexCount() == input->vertexCount();
+        blendWeightsChanged = false;
+        if (partial && changedRows.empty()) {
+            return last.output;
+        }
+        if (setup.envelope == 0.0) {
+            last = LastDeformation();
             return input;
         }
-        if (envelope != 1.0) {
+        SkinningInput skinning;
+        skinning.points = input->points();
+        skinning.numVertices = static_cast<unsigned int>(input->vertexCount());
+        skinning.weights = &weights;
+        skinning.matrices = &matrices;
+        skinning.blendWeights = ArrayView<double>(blendWeights.data(), blendWeights.size());
+        skinning.skinningMethod = setup.skinningMethod;
+        skinning.normalizeWeights = setup.normalizeWeights;
+        std::vector<float> points;
+        if (partial) {
+            std::sort(changedRows.begin(), changedRows.end());
+            changedRows.erase(std::unique(changedRows.begin(), changedRows.end()), changedRows.end());
+            // Rows past the mesh have no point to move.
+            changedRows.erase(std::lower_bound(changedRows.begin(), changedRows.end(), skinning.numVertices),
+                              changedRows.end());
+            points = last.output->pointArray();
+            skinning.vertices = ArrayView<unsigned int>(changedRows);
+        } else {
+            points.resize(input->pointArray().size());
+        }
+        if (!skinPoints(skinning, points.data())) {
+            last = LastDeformation();
+            return input;
+        }
+        if (setup.envelope != 1.0) {
             const float* original = input->points();
-            for (std::size_t k = 0; k < points.size(); ++k) {
-                points[k] = static_cast<float>(original[k] + envelope * (points[k] - original[k]));
+            const auto blend = [&](std::size_t k) {
+                points[k] = static_cast<float>(original[k] + setup.envelope * (points[k] - original[k]));
+            };
+            if (partial) {
+                for (const unsigned int v : changedRows) {
+                    blend(3 * std::size_t(v)), blend(3 * std::size_t(v) + 1), blend(3 * std::size_t(v) + 2);
+                }
+            } else {
+                for (std::size_t k = 0; k < points.size(); ++k) {
+                    blend(k);
+                }
             }
         }
         std::string error;
         const auto deformed = input->withPoints(std::move(points), &error);
-        return deformed != nullptr ? deformed : input;
+        if (deformed == nullptr) {
+            last = LastDeformation();
+            return input;
+        }
+        setup.output = deformed;
+        last = std::move(setup);
+        return deformed;
     }
 };
 

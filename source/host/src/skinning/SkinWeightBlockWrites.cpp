@@ -347,6 +347,13 @@ void SkinWeightTable::moveGrownRows(const BlockWrite& block, const unsigned int*
 MStatus SkinWeightTable::setWeights(ArrayView<unsigned int> vertices, ArrayView<unsigned int> influences,
                                     ArrayView<double> values, bool normalize,
                                     std::vector<double>* oldValues) {
+    if (vertices.size() * 8 > rows_.size()) {
+        noteAllChanged();
+    } else {
+        for (const unsigned int vertex : vertices) {
+            noteChanged(vertex);
+        }
+    }
     const std::size_t numRows = vertices.size();
     const std::size_t numColumns = influences.size();
     if (values.size() != numRows * numColumns) {

@@ -71,7 +71,34 @@ private:
 
 } // namespace
 
+void SkinWeightTable::noteChanged(unsigned int vertex) {
+    if (changes_.all || vertex >= rows_.size()) {
+        return;
+    }
+    changes_.rows.push_back(vertex);
+    if (changes_.rows.size() * 8 > rows_.size()) {
+        noteAllChanged();
+    }
+}
+
+void SkinWeightTable::noteAllChanged() {
+    changes_.all = true;
+    changes_.rows.clear();
+}
+
+bool SkinWeightTable::takeChangedRows(std::vector<unsigned int>& rows) {
+    rows.clear();
+    const bool all = changes_.all;
+    rows.swap(changes_.rows);
+    changes_.all = false;
+    if (all) {
+        rows.clear();
+    }
+    return all;
+}
+
 void SkinWeightTable::resize(unsigned int numVertices) {
+    noteAllChanged();
     for (std::size_t v = numVertices; v < rows_.size(); ++v) {
         deadPairs_ += rows_[v].capacity;
     }
@@ -111,6 +138,7 @@ void SkinWeightTable::reserveRow(unsigned int vertex, unsigned int needed) {
 }
 
 MStatus SkinWeightTable::setWeight(unsigned int vertex, unsigned int influence, double weight) {
+    noteChanged(vertex);
     if (vertex >= numVertices()) {
         return invalidParameter(vertexOutOfRange(vertex, numVertices()));
     }
@@ -154,6 +182,7 @@ MStatus SkinWeightTable::setWeight(unsigned int vertex, unsigned int influence, 
 
 MStatus SkinWeightTable::setRow(unsigned int vertex, const unsigned int* influences, const double* weights,
                                 unsigned int count) {
+    noteChanged(vertex);
     if (vertex >= numVertices()) {
         return invalidParameter(vertexOutOfRange(vertex, numVertices()));
     }
@@ -186,6 +215,7 @@ MStatus SkinWeightTable::setRow(unsigned int vertex, const unsigned int* influen
 }
 
 MStatus SkinWeightTable::clearRow(unsigned int vertex) {
+    noteChanged(vertex);
     if (vertex >= numVertices()) {
         return invalidParameter(vertexOutOfRange(vertex, numVertices()));
     }
@@ -216,6 +246,7 @@ MStatus SkinWeightTable::getWeights(ArrayView<unsigned int> vertices, ArrayView<
 
 MStatus SkinWeightTable::assignRows(ArrayView<std::size_t> rowStarts, ArrayView<unsigned int> influences,
                                     ArrayView<double> weights) {
+    noteAllChanged();
     if (rowStarts.empty() || rowStarts[0] != 0) {
         return invalidParameter(
             "row offsets must start with 0 and have one entry more than there are vertices");
@@ -288,6 +319,7 @@ MStatus SkinWeightTable::assignRows(ArrayView<std::size_t> rowStarts, ArrayView<
 }
 
 void SkinWeightTable::removeInfluence(unsigned int influence) {
+    noteAllChanged();
     tbb::parallel_for(VertexRange(0, rows_.size(), kVertexGrain), [&](const VertexRange& range) {
         for (std::size_t v = range.begin(); v < range.end(); ++v) {
             Slot& slot = rows_[v];

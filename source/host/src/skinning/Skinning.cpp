@@ -280,9 +280,12 @@ struct Deformation {
         }
     }
 
-    template <int kMethod> void run(std::size_t begin, std::size_t end, float* output) const {
+    // Deforms vertices begin .. end - 1, or, with a list, the listed vertices at those positions.
+    template <int kMethod>
+    void run(std::size_t begin, std::size_t end, float* output, const unsigned int* list) const {
         std::vector<ResolvedWeight> resolved(16);
-        for (std::size_t v = begin; v < end; ++v) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::size_t v = list != nullptr ? list[i] : i;
             const double p[3] = {points[3 * v], points[3 * v + 1], points[3 * v + 2]};
             const SkinWeightRow row = weights.row(static_cast<unsigned int>(v));
             if (resolved.size() < row.size) {
@@ -348,13 +351,19 @@ MStatus skinPoints(const SkinningInput& input, float* outputPoints) {
     const Deformation deformation{input.points,       *input.weights, prepared, lookup,
                                   input.blendWeights, post,           anyScale};
     const int method = input.skinningMethod;
-    tbb::parallel_for(VertexRange(0, input.numVertices, kVertexGrain), [&](const VertexRange& range) {
+    const unsigned int* list = input.vertices.data();
+    if (list != nullptr && std::any_of(input.vertices.begin(), input.vertices.end(),
+                                       [&](unsigned int v) { return v >= input.numVertices; })) {
+        return invalidParameter("a vertex to deform is past the last point");
+    }
+    const std::size_t count = list != nullptr ? input.vertices.size() : input.numVertices;
+    tbb::parallel_for(VertexRange(0, count, kVertexGrain), [&](const VertexRange& range) {
         if (method == kLinearSkinning) {
-            deformation.run<kLinearSkinning>(range.begin(), range.end(), outputPoints);
+            deformation.run<kLinearSkinning>(range.begin(), range.end(), outputPoints, list);
         } else if (method == kDualQuaternionSkinning) {
-            deformation.run<kDualQuaternionSkinning>(range.begin(), range.end(), outputPoints);
+            deformation.run<kDualQuaternionSkinning>(range.begin(), range.end(), outputPoints, list);
         } else {
-            deformation.run<kWeightBlendedSkinning>(range.begin(), range.end(), outputPoints);
+            deformation.run<kWeightBlendedSkinning>(range.begin(), range.end(), outputPoints, list);
         }
     });
     return MStatus::kSuccess;

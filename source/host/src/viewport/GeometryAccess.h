@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -43,6 +44,35 @@ struct GeometryAccess {
         geometry.vertexBuffers_.push_back(std::move(buffer));
     }
     static const unsigned char* bytes(const MHWRender::MGeometryBufferData& buffer) { return buffer.bytes(); }
+    // What changed since the last call (all of it for a buffer never read): true for the whole buffer,
+    // false with the changed [first, end) element ranges in `ranges` (empty: nothing changed).
+    static bool takeChanges(MHWRender::MGeometryBufferData& buffer,
+                            std::vector<std::pair<unsigned int, unsigned int>>& ranges) {
+        const bool whole = buffer.changedWhole_;
+        ranges.swap(buffer.changedRanges_);
+        buffer.changedRanges_.clear();
+        buffer.changedWhole_ = false;
+        if (whole) {
+            ranges.clear();
+        }
+        return whole;
+    }
+    // Moves the index buffer (null when the geometry does not own it) out of the geometry.
+    static std::unique_ptr<MHWRender::MIndexBuffer> takeIndexBuffer(MHWRender::MGeometry& geometry,
+                                                                    const MHWRender::MIndexBuffer* buffer) {
+        auto& buffers = geometry.indexBuffers_;
+        for (auto it = buffers.begin(); it != buffers.end(); ++it) {
+            if (it->get() == buffer) {
+                std::unique_ptr<MHWRender::MIndexBuffer> taken = std::move(*it);
+                buffers.erase(it);
+                return taken;
+            }
+        }
+        return nullptr;
+    }
+    static void addIndexBuffer(MHWRender::MGeometry& geometry, std::unique_ptr<MHWRender::MIndexBuffer> buffer) {
+        geometry.indexBuffers_.push_back(std::move(buffer));
+    }
 
     static const MHWRender::MIndexBuffer* indexBuffer(const MHWRender::MRenderItem& item) {
         return item.indexBuffer_;

@@ -39,10 +39,18 @@ struct GeometryOverrides::Entry {
     std::vector<std::string> populatedItems;
     std::vector<MGeometry::Semantic> populatedStreams;
     // Drawn in the last update, on this path.
-    bool drawn = false;
+    bool isDrawn = false;
     MDagPath path;
     // An item's indices were found unusable since the last population (reported once).
     bool reportedIndices = false;
+    // What the node drew at the last update; streams and indices are refreshed only where their buffers
+    // changed. indexSources[i] is the buffer drawn.items[i] was read from.
+    DrawNode drawn;
+    struct IndexSource {
+        const MIndexBuffer* buffer = nullptr;
+        unsigned int largest = 0;
+    };
+    std::vector<IndexSource> indexSources;
 };
 
 namespace {
@@ -100,21 +108,31 @@ std::vector<std::string> enabledItemNames(const MHWRender::MRenderItemList& item
     return names;
 }
 
-// The floats of the geometry's stream of that semantic and dimension (empty when there is none).
-std::vector<float> floatStream(const MGeometry& geometry, MGeometry::Semantic semantic, int dimension) {
+// Brings `values` up to date with the geometry's stream of that semantic and dimension: the ranges the
+// override updated, or all of it when the buffer is new or was filled again; empty when there is none.
+void refreshStream(MGeometry& geometry, MGeometry::Semantic semantic, int dimension, std::vector<float>& values) {
     for (int i = 0; i < geometry.vertexBufferCount(); ++i) {
-        const MVertexBuffer& buffer = *geometry.vertexBuffer(i);
+        MVertexBuffer& buffer = *geometry.vertexBuffer(i);
         const MVertexBufferDescriptor& descriptor = buffer.descriptor();
-        if (descriptor.semantic() == semantic && descriptor.dataType() == MGeometry::kFloat &&
-            descriptor.dimension() == dimension) {
-            std::vector<float> values(std::size_t(buffer.vertexCount()) * dimension);
-            if (!values.empty()) {
-                std::memcpy(values.data(), GeometryAccess::bytes(buffer), values.size() * sizeof(float));
-            }
-            return values;
+        if (descriptor.semantic() != semantic || descriptor.dataType() != MGeometry::kFloat ||
+            descriptor.dimension() != dimension) {
+            continue;
         }
+        std::vector<std::pair<unsigned int, unsigned int>> ranges;
+        const bool whole = GeometryAccess::takeChanges(buffer, ranges);
+        const std::size_t size = std::size_t(buffer.vertexCount()) * dimension;
+        const auto* floats = reinterpret_cast<const float*>(GeometryAccess::bytes(buffer));
+        if (whole || values.size() != size) {
+            values.assign(floats, floats + size);
+            return;
+        }
+        for (const auto& [first, end] : ranges) {
+            std::copy(floats + std::size_t(first) * dimension, floats + std::size_t(end) * dimension,
+                      values.begin() + std::ptrdiff_t(first) * dimension);
+        }
+        return;
     }
-    return {};
+    values.clear();
 }
 
 // The item's indices when its buffer belongs to the geometry and stays within `vertexCount`.
@@ -170,7 +188,7 @@ void GeometryOverrides::update() {
     dropDeparted();
     drawList_.clear();
     for (auto& entry : entries_) {
-        entry->drawn = false;
+        entry->isDrawn = false;
     }
     // Plug-in code runs in the loop: walk a copy, the scene's list may change.
     const std::vector<std::shared_ptr<Node>> nodes = currentScene().nodes();
@@ -184,7 +202,8 @@ void GeometryOverrides::update() {
         }
         Entry* entry = entryFor(*node, creator);
         if (entry != nullptr && updateNode(*entry, *node)) {
-            entry->drawn = true;
+            entry->isDrawn = true;
+            drawList_.push_back(&entry->drawn);
         }
     }
 }
@@ -233,7 +252,7 @@ bool GeometryOverrides::updateNode(Entry& entry, Node& node) {
             populate(entry, streams);
         }
         geometryOverride.cleanUp();
-        drawList_.push_back(snapshot(entry, node));
+        refreshDrawn(entry, node);
         return true;
     } catch (const std::exception& error) {
         reportError(node, error.what());
@@ -257,9 +276,25 @@ void GeometryOverrides::populate(Entry& entry, const std::vector<MVertexBufferDe
         }
         toFill.push_back(stream);
     }
-    // The old index buffers go with the old geometry.
+    // Index buffers of items the override calls clean move over; the others go with the old geometry.
     for (int i = 0; i < entry.items.length(); ++i) {
-        GeometryAccess::clearIndexBuffer(*entry.items.itemAt(i));
+        MRenderItem& item = *entry.items.itemAt(i);
+        const MIndexBuffer* buffer = GeometryAccess::indexBuffer(item);
+        const bool mayKeep = entry.populated && !entry.topologyDirty && entry.geometry != nullptr;
+        if (buffer != nullptr && mayKeep && !entry.geometryOverride->isIndexingDirty(item)) {
+            bool moved = false;
+            for (int k = 0; k < geometry->indexBufferCount() && !moved; ++k) {
+                moved = geometry->indexBuffer(k) == buffer; // shared with an item kept before
+            }
+            if (auto kept = GeometryAccess::takeIndexBuffer(*entry.geometry, buffer)) {
+                GeometryAccess::addIndexBuffer(*geometry, std::move(kept));
+                moved = true;
+            }
+            if (moved) {
+                continue;
+            }
+        }
+        GeometryAccess::clearIndexBuffer(item);
     }
     entry.geometry = std::move(geometry);
     entry.populated = true;
@@ -275,26 +310,41 @@ void GeometryOverrides::populate(Entry& entry, const std::vector<MVertexBufferDe
                                              *entry.geometry);
 }
 
-DrawNode GeometryOverrides::snapshot(Entry& entry, Node& node) const {
-    DrawNode drawn;
+void GeometryOverrides::refreshDrawn(Entry& entry, Node& node) {
+    DrawNode& drawn = entry.drawn;
     drawn.name = node.name();
     drawn.path = entry.path;
     drawn.worldMatrix = entry.path.inclusiveMatrix();
+    drawn.bounded = false;
+    drawn.boundingBox = MBoundingBox();
     if (const auto* shape = dynamic_cast<const MPxSurfaceShape*>(&node.implementation())) {
         drawn.bounded = shape->isBounded();
         if (drawn.bounded) {
             drawn.boundingBox = shape->boundingBox();
         }
     }
-    drawn.positions = floatStream(*entry.geometry, MGeometry::kPosition, 3);
-    drawn.colors = floatStream(*entry.geometry, MGeometry::kColor, 4);
+    refreshStream(*entry.geometry, MGeometry::kPosition, 3, drawn.positions);
+    refreshStream(*entry.geometry, MGeometry::kColor, 4, drawn.colors);
     const std::size_t vertexCount = drawn.positions.size() / 3;
+
+    // Index buffers written since the last update.
+    std::vector<const MIndexBuffer*> rewritten;
+    for (int i = 0; i < entry.geometry->indexBufferCount(); ++i) {
+        auto* buffer = const_cast<MIndexBuffer*>(entry.geometry->indexBuffer(i));
+        std::vector<std::pair<unsigned int, unsigned int>> ranges;
+        if (GeometryAccess::takeChanges(*buffer, ranges) || !ranges.empty()) {
+            rewritten.push_back(buffer);
+        }
+    }
+
+    std::vector<DrawItem> items;
+    std::vector<Entry::IndexSource> sources;
     for (int i = 0; i < entry.items.length(); ++i) {
         const MRenderItem& item = *entry.items.itemAt(i);
         if (!item.isEnabled()) {
             continue;
         }
-        DrawItem drawItem;
+        DrawItem& drawItem = items.emplace_back();
         drawItem.name = item.name().str();
         drawItem.primitive = item.primitive();
         drawItem.depthPriority = item.depthPriority();
@@ -306,21 +356,43 @@ DrawNode GeometryOverrides::snapshot(Entry& entry, Node& node) const {
             drawItem.lineWidth = {lineWidth[0], lineWidth[1]};
             drawItem.transparent = shader->isTransparent();
         }
+        Entry::IndexSource& source = sources.emplace_back();
+        source.buffer = GeometryAccess::indexBuffer(item);
+
+        // Indices read at the last update from the same, unwritten buffer carry over.
+        bool carried = false;
+        for (std::size_t k = 0; k < entry.drawn.items.size() && !carried; ++k) {
+            const Entry::IndexSource& previous = entry.indexSources[k];
+            if (entry.drawn.items[k].name == drawItem.name && previous.buffer == source.buffer &&
+                source.buffer != nullptr && !entry.drawn.items[k].indices.empty() &&
+                std::find(rewritten.begin(), rewritten.end(), source.buffer) == rewritten.end() &&
+                previous.largest < vertexCount) {
+                drawItem.indices = std::move(entry.drawn.items[k].indices);
+                source.largest = previous.largest;
+                carried = true;
+            }
+        }
+        if (carried) {
+            continue;
+        }
         if (!readIndices(*entry.geometry, item, vertexCount, drawItem.indices) && !entry.reportedIndices) {
             entry.reportedIndices = true;
             reportError(node, "the render item '" + drawItem.name +
                                   "' indexes past the last vertex or another geometry; it draws nothing");
         }
-        drawn.items.push_back(std::move(drawItem));
+        source.largest = drawItem.indices.empty()
+                             ? 0
+                             : *std::max_element(drawItem.indices.begin(), drawItem.indices.end());
     }
-    return drawn;
+    drawn.items = std::move(items);
+    entry.indexSources = std::move(sources);
 }
 
 void GeometryOverrides::addUIDrawables(MHWRender::MUIDrawManager& drawManager,
                                        const MHWRender::MFrameContext& frameContext) {
     for (auto& entry : entries_) {
         const std::shared_ptr<Node> node = entry->node.lock();
-        if (!entry->drawn || node == nullptr || entry->geometryOverride == nullptr) {
+        if (!entry->isDrawn || node == nullptr || entry->geometryOverride == nullptr) {
             continue;
         }
         try {
@@ -351,24 +423,32 @@ std::size_t GeometryOverrides::overrideCount() {
     }));
 }
 
+template <typename Predicate>
+void GeometryOverrides::eraseEntries(Predicate shouldErase) {
+    for (const auto& entry : entries_) {
+        if (shouldErase(entry)) {
+            const DrawNode* drawn = &entry->drawn;
+            drawList_.erase(std::remove(drawList_.begin(), drawList_.end(), drawn), drawList_.end());
+        }
+    }
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), shouldErase), entries_.end());
+}
+
 void GeometryOverrides::dropDeparted() {
-    const auto departed = [](const std::unique_ptr<Entry>& entry) {
+    eraseEntries([](const std::unique_ptr<Entry>& entry) {
         const std::shared_ptr<Node> node = entry->node.lock();
         return node == nullptr || !isCurrent(*node) ||
                DrawRegistry::instance().findGeometryOverride(node->type().classification) != entry->creator;
-    };
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), departed), entries_.end());
+    });
 }
 
 void GeometryOverrides::forgetCreator(Creator creator) {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&](const auto& entry) { return entry->creator == creator; }),
-                   entries_.end());
+    eraseEntries([&](const std::unique_ptr<Entry>& entry) { return entry->creator == creator; });
 }
 
 void GeometryOverrides::clear() {
-    entries_.clear();
     drawList_.clear();
+    entries_.clear();
 }
 
 } // namespace host

@@ -80,6 +80,10 @@ int MGeometry::indexBufferCount() const {
     return static_cast<int>(indexBuffers_.size());
 }
 
+MVertexBuffer* MGeometry::vertexBuffer(int index) {
+    return index >= 0 && index < vertexBufferCount() ? vertexBuffers_[index].get() : nullptr;
+}
+
 const MIndexBuffer* MGeometry::indexBuffer(int index) const {
     return index >= 0 && index < indexBufferCount() ? indexBuffers_[index].get() : nullptr;
 }
@@ -133,6 +137,39 @@ void MGeometryBufferData::commitElements(void* buffer) {
     staging_.shrink_to_fit();
     count_ = stagingCount_;
     acquired_ = false;
+    changedWhole_ = true;
+    changedRanges_.clear();
+}
+
+bool MGeometryBufferData::updateElements(const void* source, unsigned int destOffset, unsigned int count,
+                                         bool truncateIfSmaller) {
+    const std::size_t end = std::size_t(destOffset) + count;
+    if (source == nullptr || destOffset > count_ || elementBytes_ == 0 || end > kMaximumBufferBytes / elementBytes_) {
+        host::MessageLog::instance().add(host::MessageKind::Error,
+                                         "update: cannot write " + std::to_string(count) + " elements at " +
+                                             std::to_string(destOffset) + " of a buffer of " +
+                                             std::to_string(count_));
+        return false;
+    }
+    if (end > count_ || truncateIfSmaller) {
+        committed_.resize(end * elementBytes_);
+        // A new size changes what every reader sees.
+        changedWhole_ = changedWhole_ || end != count_;
+        count_ = static_cast<unsigned int>(end);
+    }
+    if (count > 0) {
+        std::memcpy(committed_.data() + std::size_t(destOffset) * elementBytes_, source,
+                    std::size_t(count) * elementBytes_);
+    }
+    if (!changedWhole_ && count > 0) {
+        // Consecutive writes (runs of vertices in order) extend the last range.
+        if (!changedRanges_.empty() && changedRanges_.back().second == destOffset) {
+            changedRanges_.back().second = static_cast<unsigned int>(end);
+        } else {
+            changedRanges_.emplace_back(destOffset, static_cast<unsigned int>(end));
+        }
+    }
+    return true;
 }
 
 MVertexBuffer::MVertexBuffer(const MVertexBufferDescriptor& descriptor)
@@ -144,6 +181,12 @@ void* MVertexBuffer::acquire(unsigned int size, bool writeOnly) {
 
 void MVertexBuffer::commit(void* buffer) {
     commitElements(buffer);
+}
+
+MStatus MVertexBuffer::update(const void* buffer, unsigned int destOffset, unsigned int numVerts,
+                              bool truncateIfSmaller) {
+    return updateElements(buffer, destOffset, numVerts, truncateIfSmaller) ? MStatus::kSuccess
+                                                                            : MStatus::kInvalidParameter;
 }
 
 MIndexBuffer::MIndexBuffer(MGeometry::DataType type)

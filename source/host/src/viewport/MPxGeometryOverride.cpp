@@ -20,6 +20,10 @@ bool MPxGeometryOverride::isStreamDirty(const MVertexBufferDescriptor&) {
     return true;
 }
 
+bool MPxGeometryOverride::isIndexingDirty(const MRenderItem&) {
+    return true;
+}
+
 void MPxGeometryOverride::addUIDrawables(const MDagPath&, MUIDrawManager&, const MFrameContext&) {}
 
 } // namespace MHWRender

@@ -78,9 +78,10 @@ void lineIndices(const DrawItem& item, std::vector<unsigned int>& out) {
 
 } // namespace
 
-void appendOverrideBatches(const std::vector<DrawNode>& nodes, DrawList& out) {
+void appendOverrideBatches(const std::vector<const DrawNode*>& nodes, DrawList& out) {
     std::vector<float> world;
-    for (const DrawNode& node : nodes) {
+    for (const DrawNode* each : nodes) {
+        const DrawNode& node = *each;
         bool placed = false;
         const std::size_t vertexCount = node.positions.size() / 3;
         const std::string pathName = node.path.fullPathName().asChar();

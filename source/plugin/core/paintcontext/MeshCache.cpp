@@ -3,6 +3,8 @@
 #include <maya/MFloatPointArray.h>
 #include <maya/MIntArray.h>
 
+#include <cstring>
+
 MeshCache MeshCache::current;
 
 void MeshTopology::readFrom(const MFnMesh& mesh) {
@@ -28,32 +30,73 @@ void MeshTopology::readFrom(const MFnMesh& mesh) {
     }
 }
 
-void MeshCache::updatePointsFromInputData(MDataHandle& inputMesh) {
-    MStatus status;
-    const MFnMesh mesh(inputMesh.asMeshTransformed(), &status);
-    if (!status) {
+void MovedPoints::add(unsigned int vertex, size_t vertexCount) {
+    if (all) {
         return;
     }
+    vertices.push_back(vertex);
+    if (vertices.size() * 8 > vertexCount) {
+        setAll();
+    }
+}
 
-    MFloatPointArray hostPoints;
-    mesh.getPoints(hostPoints, MSpace::kObject);
-    const size_t count = hostPoints.length();
-    const bool vertexCountChanged = count != points.size;
+bool MeshCache::updatePointsFromInputData(MDataHandle& inputMesh) {
+    MStatus status;
+    MFnMesh mesh(inputMesh.asMeshTransformed(), &status);
+    if (!status) {
+        return false;
+    }
+    const int vertexCount = mesh.numVertices();
+    const float* raw = vertexCount > 0 ? mesh.getRawPoints(&status) : nullptr;
+    const size_t count = raw != nullptr && status ? static_cast<size_t>(vertexCount) : 0;
 
-    rawPoints.resize(count);
-    points.resize(count);
-    for (size_t i = 0; i < count; i++) {
-        const MFloatPoint& p = hostPoints[static_cast<unsigned int>(i)];
-        float* raw = *rawPoints.get(i);
-        raw[0] = p.x;
-        raw[1] = p.y;
-        raw[2] = p.z;
-        raw[3] = p.w;
-        points.set(i, VectorMath::vector{p.x, p.y, p.z});
+    bool changed = false;
+    if (count != points.size) {
+        points.resize(count);
+        if (count > 0) {
+            std::memcpy(static_cast<void*>(points.get()), raw, count * sizeof(VectorMath::vector));
+        }
+        movedForDisplay.setAll();
+        movedForRayTree.setAll();
+        topologyValid = false;
+        changed = true;
+    } else {
+        // Compare as the stored bits: a point is moved when any coordinate is not the same float.
+        static_assert(sizeof(VectorMath::vector) == 3 * sizeof(float), "points are packed x, y, z");
+        VectorMath::vector* stored = points.get();
+        for (size_t v = 0; v < count; v++) {
+            if (std::memcmp(&stored[v], raw + 3 * v, sizeof(VectorMath::vector)) != 0) {
+                std::memcpy(static_cast<void*>(&stored[v]), raw + 3 * v, sizeof(VectorMath::vector));
+                movedForDisplay.add(static_cast<unsigned int>(v), count);
+                movedForRayTree.add(static_cast<unsigned int>(v), count);
+                changed = true;
+            }
+        }
     }
 
-    if (!topologyValid || vertexCountChanged) {
+    if (!topologyValid) {
         readFrom(mesh);
+        topologyRevision++;
+        movedForDisplay.setAll();
+        changed = true;
     }
     topologyValid = true;
+    return changed;
+}
+
+const unsigned int* MeshCache::closestIntersection(const VectorMath::Ray& ray, float& u, float& v,
+                                                   const SelectionWeight& selection) {
+    if (points.empty() || triangles.empty()) {
+        return nullptr;
+    }
+    if (rayTreeTopology != topologyRevision || rayTree.empty()) {
+        rayTree.build(points.get(), points.size, triangles.get(), triangles.size);
+        rayTreeTopology = topologyRevision;
+    } else if (movedForRayTree.all) {
+        rayTree.refitAll(points.get(), triangles.get());
+    } else {
+        rayTree.refit(points.get(), triangles.get(), movedForRayTree.vertices);
+    }
+    movedForRayTree.clear();
+    return rayTree.closestIntersection(ray, points.get(), triangles.get(), u, v, selection);
 }

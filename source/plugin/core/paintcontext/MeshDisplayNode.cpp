@@ -93,7 +93,10 @@ MStatus MeshDisplayNode::compute(const MPlug& plug, MDataBlock& block) {
         MStatus status;
         MDataHandle referenceMesh = block.inputValue(attrReferenceMesh, &status);
         CHECK_STATUS("could not read the display mesh's reference mesh", status);
-        MeshCache::current.updatePointsFromInputData(referenceMesh);
+        const uint64_t topology = MeshCache::current.topologyRevision;
+        if (MeshCache::current.updatePointsFromInputData(referenceMesh)) {
+            MRenderer::setGeometryDrawDirty(thisMObject(), MeshCache::current.topologyRevision != topology);
+        }
         block.setClean(plug);
     });
 }
@@ -245,6 +248,31 @@ void fillColors(float* out, const LayersDisplay& display, size_t count) {
     }
 }
 
+// The geometry's buffer of the semantic that the host kept from the last population, or null.
+MVertexBuffer* keptBuffer(MGeometry& data, MGeometry::Semantic semantic, unsigned int vertexCount) {
+    for (int i = 0; i < data.vertexBufferCount(); i++) {
+        MVertexBuffer* buffer = data.vertexBuffer(i);
+        if (buffer != nullptr && buffer->descriptor().semantic() == semantic && buffer->vertexCount() == vertexCount) {
+            return buffer;
+        }
+    }
+    return nullptr;
+}
+
+// Writes the listed vertices (ascending, no repeats) of `values` (`stride` floats per vertex, laid out as the
+// buffer's vertices) into the buffer, one update per run of consecutive vertices.
+void updateRuns(MVertexBuffer& buffer, const std::vector<unsigned int>& sorted, const float* values, size_t stride) {
+    size_t first = 0;
+    while (first < sorted.size()) {
+        size_t end = first + 1;
+        while (end < sorted.size() && sorted[end] == sorted[end - 1] + 1) {
+            end++;
+        }
+        buffer.update(values + sorted[first] * stride, sorted[first], static_cast<unsigned int>(end - first), false);
+        first = end;
+    }
+}
+
 // A 32-bit index buffer holding `count` indices from `indices` (empty for none), associated with the item.
 void associateIndices(MGeometry& data, const MRenderItem& item, const unsigned int* indices, size_t count) {
     MIndexBuffer* buffer = data.createIndexBuffer(MGeometry::kUnsignedInt32);
@@ -276,6 +304,42 @@ DrawAPI MeshDisplayDrawOverride::supportedDrawAPIs() const {
 
 void MeshDisplayDrawOverride::updateDG() {
     MPlug(node, MeshDisplayNode::attrFakeOutput).asInt();
+    runEntryPoint("colouring the display mesh", [&] {
+        PaintContext* context = PaintContext::currentInstance;
+        if (context != nullptr && context->manager != nullptr) {
+            context->manager->getDisplay().recalcDirtyRange(context->manager->getCurrentLayer());
+        }
+    });
+}
+
+bool MeshDisplayDrawOverride::isStreamDirty(const MVertexBufferDescriptor& descriptor) {
+    if (descriptor.semantic() == MGeometry::kPosition) {
+        return MeshCache::current.movedForDisplay.all;
+    }
+    if (descriptor.semantic() == MGeometry::kColor) {
+        const PaintContext* context = PaintContext::currentInstance;
+        if (context == nullptr || context->manager == nullptr) {
+            return true;
+        }
+        const LayersDisplay& display = context->manager->getDisplay();
+        return display.colors.size != MeshCache::current.points.size || !display.recoloured.isIndexed();
+    }
+    return true;
+}
+
+MeshDisplayDrawOverride::IndexedTopology MeshDisplayDrawOverride::currentTopology() {
+    IndexedTopology topology;
+    topology.meshRevision = MeshCache::current.topologyRevision;
+    topology.selectedOnly = PaintSettings::global.displaySettings.showSelectedVertsOnly;
+    const PaintContext* context = PaintContext::currentInstance;
+    if (topology.selectedOnly && context != nullptr) {
+        topology.selectionRevision = context->selection.revision;
+    }
+    return topology;
+}
+
+bool MeshDisplayDrawOverride::isIndexingDirty(const MRenderItem&) {
+    return !indexed || !(indexedTopology == currentTopology());
 }
 
 void MeshDisplayDrawOverride::updateRenderItems(const MDagPath& path, MRenderItemList& list) {
@@ -316,7 +380,7 @@ void MeshDisplayDrawOverride::populateGeometry(const MGeometryRequirements& requ
 void MeshDisplayDrawOverride::fillGeometry(const MGeometryRequirements& requirements,
                                            const MRenderItemList& renderItems, MGeometry& data) {
     PaintContext* context = PaintContext::currentInstance;
-    const MeshCache& cache = MeshCache::current;
+    MeshCache& cache = MeshCache::current;
     if (context == nullptr || cache.points.empty() || context->manager == nullptr) {
         return;
     }
@@ -329,7 +393,10 @@ void MeshDisplayDrawOverride::fillGeometry(const MGeometryRequirements& requirem
         topology = &selectionCache;
     }
 
+    // Streams the host asks for are filled whole.
     const size_t pointCount = cache.points.size;
+    bool positionsFilled = false;
+    bool colorsFilled = false;
     const MVertexBufferDescriptorList& streams = requirements.vertexRequirements();
     for (int s = 0; s < streams.length(); s++) {
         MVertexBufferDescriptor descriptor;
@@ -338,12 +405,42 @@ void MeshDisplayDrawOverride::fillGeometry(const MGeometryRequirements& requirem
         }
         if (descriptor.semantic() == MGeometry::kPosition) {
             fillFloatStream(data, descriptor, 3, pointCount, [&](float* out) { fillPositions(out, cache); });
+            positionsFilled = true;
         } else if (descriptor.semantic() == MGeometry::kColor) {
             fillFloatStream(data, descriptor, 4, pointCount,
                             [&](float* out) { fillColors(out, display, pointCount); });
+            colorsFilled = true;
         }
     }
 
+    // Kept streams take only the vertices that moved or were recoloured (all of them when too many did).
+    const auto count = static_cast<unsigned int>(pointCount);
+    MVertexBuffer* positions = positionsFilled ? nullptr : keptBuffer(data, MGeometry::kPosition, count);
+    if (positions != nullptr && cache.movedForDisplay.all) {
+        positions->update(cache.points.get(), 0, count, false);
+    } else if (positions != nullptr && !cache.movedForDisplay.empty()) {
+        std::vector<unsigned int>& moved = cache.movedForDisplay.vertices;
+        std::sort(moved.begin(), moved.end());
+        moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+        updateRuns(*positions, moved, &cache.points.get()->x, 3);
+    }
+    cache.movedForDisplay.clear();
+    MVertexBuffer* colors = colorsFilled || display.colors.size != pointCount
+                                ? nullptr
+                                : keptBuffer(data, MGeometry::kColor, count);
+    if (colors != nullptr && !display.recoloured.isIndexed()) {
+        colors->update(display.colors.get(), 0, count, false);
+    } else if (colors != nullptr && !display.recoloured.empty()) {
+        display.recoloured.rebuildSortedCache();
+        updateRuns(*colors, display.recoloured.sortedValues, &display.colors.get()->r, 4);
+    }
+    display.recoloured.reset();
+
+    // Indices when the topology changed, or when the host kept none (a new geometry).
+    const IndexedTopology drawnTopology = currentTopology();
+    if (indexed && indexedTopology == drawnTopology && data.indexBufferCount() > 0) {
+        return;
+    }
     for (int i = 0; i < renderItems.length(); i++) {
         const MRenderItem& item = *renderItems.itemAt(i);
         if (item.name() == FACES_ITEM) {
@@ -354,6 +451,8 @@ void MeshDisplayDrawOverride::fillGeometry(const MGeometryRequirements& requirem
                              topology->edges.size * 2);
         }
     }
+    indexed = true;
+    indexedTopology = drawnTopology;
 }
 
 void MeshDisplayDrawOverride::addUIDrawables(const MDagPath&, MUIDrawManager& drawManager,

@@ -68,10 +68,13 @@ public:
 
     MHWRender::DrawAPI supportedDrawAPIs() const override;
     bool hasUIDrawables() const override { return true; }
-    // Reads "fakeOutput", which brings the mesh cache up to date.
+    // Reads "fakeOutput", which brings the mesh cache up to date, and recolours the display's dirty vertices.
     void updateDG() override;
-    // Positions and colours change with every stroke and every evaluation.
-    bool isStreamDirty(const MHWRender::MVertexBufferDescriptor&) override { return true; }
+    // Positions and colours are filled again only when all of them changed; otherwise the vertices that
+    // moved or were recoloured are written into the kept buffers.
+    bool isStreamDirty(const MHWRender::MVertexBufferDescriptor& descriptor) override;
+    // Indices are given again when the mesh's topology or the drawn selection changed.
+    bool isIndexingDirty(const MHWRender::MRenderItem& item) override;
     void updateRenderItems(const MDagPath& path, MHWRender::MRenderItemList& list) override;
     void populateGeometry(const MHWRender::MGeometryRequirements& requirements,
                           const MHWRender::MRenderItemList& renderItems, MHWRender::MGeometry& data) override;
@@ -85,8 +88,23 @@ public:
     MeshSelectionCache selectionCache;
 
 private:
+    // What the indices were made from: the mesh cache's topology and the selection filter.
+    struct IndexedTopology {
+        uint64_t meshRevision = 0;
+        bool selectedOnly = false;
+        int32_t selectionRevision = 0;
+        bool operator==(const IndexedTopology& other) const {
+            return meshRevision == other.meshRevision && selectedOnly == other.selectedOnly &&
+                   selectionRevision == other.selectionRevision;
+        }
+    };
+    static IndexedTopology currentTopology();
+
     void fillGeometry(const MHWRender::MGeometryRequirements& requirements,
                       const MHWRender::MRenderItemList& renderItems, MHWRender::MGeometry& data);
+
+    bool indexed = false;
+    IndexedTopology indexedTopology;
 };
 
 // Creates the transform "Velmora2_temp_display" with a display node under it, its "referenceMesh" fed

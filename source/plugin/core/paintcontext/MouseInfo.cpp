@@ -76,7 +76,7 @@ MouseInfo calcMouseInfo(const EventPosition& position, const PaintModeSettings& 
                         const SelectionWeight& selection) {
     MouseInfo info;
     info.position = position;
-    const MeshCache& cache = MeshCache::current;
+    MeshCache& cache = MeshCache::current;
     info.frustum = toObjectSpace(
         info.calcFrustum(static_cast<int>(std::clamp(settings.screenBrushRadius, 0.0, 32767.0))), cache.objectToWorld);
     if (cache.points.empty() || cache.triangles.empty()) {
@@ -84,9 +84,7 @@ MouseInfo calcMouseInfo(const EventPosition& position, const PaintModeSettings& 
     }
     float u = 0.0f;
     float v = 0.0f;
-    const unsigned int* triangle =
-        VectorMath::closestIntersection(info.frustum.asRay(), cache.points.get(), cache.triangles.get(),
-                                        cache.triangles.size, u, v, selection);
+    const unsigned int* triangle = cache.closestIntersection(info.frustum.asRay(), u, v, selection);
     if (triangle == nullptr) {
         return info;
     }

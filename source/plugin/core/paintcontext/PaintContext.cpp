@@ -266,7 +266,7 @@ void PaintContext::updateCurrentMesh() {
     }
     manager->getMirrorConfiguration().requestInfluencesMapping();
     manager->getDisplay().resize(manager->getMeshVertCount());
-    manager->getDisplay().redrawCallback = initiateRedrawCurrentPaintContext;
+    manager->getDisplay().redrawCallback = displayChangedInCurrentPaintContext;
     cloud.init(manager->getInputMesh());
     selection.init(manager->getTargetMesh());
     handler.startTool(*manager, cloud);
@@ -308,13 +308,10 @@ void PaintContext::setDisplayNodeVisible(bool visible) {
         }
     }
     displayNodeVisible = visible;
-    initiateRedraw();
+    displayChanged();
 }
 
 void PaintContext::initiateRedraw() {
-    if (!displayNode.isNull()) {
-        MHWRender::MRenderer::setGeometryDrawDirty(displayNode, true);
-    }
     MStatus status;
     M3dView view = M3dView::active3dView(&status);
     if (status) {
@@ -322,9 +319,16 @@ void PaintContext::initiateRedraw() {
     }
 }
 
-void initiateRedrawCurrentPaintContext() {
+void PaintContext::displayChanged() {
+    if (!displayNode.isNull()) {
+        MHWRender::MRenderer::setGeometryDrawDirty(displayNode, false);
+    }
+    initiateRedraw();
+}
+
+void displayChangedInCurrentPaintContext() {
     if (PaintContext::currentInstance != nullptr) {
-        PaintContext::currentInstance->initiateRedraw();
+        PaintContext::currentInstance->displayChanged();
     }
 }
 

@@ -96,16 +96,19 @@ public:
     // Presses and drags paint only when neither the brush-size nor the sampling hotkey is held.
     bool isDefaultPaintMode() const { return !input.brushSizeActive && !selectInfluence.samplingActive; }
     void applyPaintStamp();
-    // Marks the display mesh for redrawing and refreshes the active view.
+    // Refreshes the active view: the tool's drawing changed, the display mesh did not.
     void initiateRedraw();
+    // The display mesh's colours or visibility changed: marks its geometry for the next draw (only what
+    // changed is sent again) and refreshes the active view.
+    void displayChanged();
 
 private:
     void updateMouseInfo(const MEvent& event);
 };
 
-// initiateRedraw of the current paint context, if any: the redraw callback of the painted stack's
+// displayChanged of the current paint context, if any: the redraw callback of the painted stack's
 // weight display.
-void initiateRedrawCurrentPaintContext();
+void displayChangedInCurrentPaintContext();
 
 // vlm2PaintContext: makes a PaintContext.
 class PaintContextCommand : public MPxContextCommand {

@@ -28,9 +28,7 @@ bool rayIntersectsTriangle(const Ray& ray, const vector& a, const vector& b, con
     return t > 0.0f;
 }
 
-namespace {
-
-bool anyCornerSelected(const SelectionWeight& selection, const unsigned int* corners) {
+bool triangleSelected(const SelectionWeight& selection, const unsigned int* corners) {
     if (selection.allVerts()) {
         return true;
     }
@@ -42,8 +40,6 @@ bool anyCornerSelected(const SelectionWeight& selection, const unsigned int* cor
     return false;
 }
 
-} // namespace
-
 const unsigned int* closestIntersection(const Ray& ray, const vector* positions,
                                         const unsigned int (*triangles)[3], size_t triangleCount, float& u,
                                         float& v, const SelectionWeight& selection) {
@@ -51,7 +47,7 @@ const unsigned int* closestIntersection(const Ray& ray, const vector* positions,
     float bestT = 0.0f;
     for (size_t i = 0; i < triangleCount; i++) {
         const unsigned int* corners = triangles[i];
-        if (!anyCornerSelected(selection, corners)) {
+        if (!triangleSelected(selection, corners)) {
             continue;
         }
         float hitU = 0.0f;

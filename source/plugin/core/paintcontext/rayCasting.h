@@ -21,6 +21,9 @@ namespace VectorMath {
 bool rayIntersectsTriangle(const Ray& ray, const vector& a, const vector& b, const vector& c, float& u, float& v,
                            float& t);
 
+// Whether a triangle takes part in the cast: every vertex is selected, or a corner's weight is above 0.001.
+bool triangleSelected(const SelectionWeight& selection, const unsigned int* corners);
+
 // The winning triangle (its three indices) or null; u and v are its barycentric coordinates of the hit.
 const unsigned int* closestIntersection(const Ray& ray, const vector* positions,
                                         const unsigned int (*triangles)[3], size_t triangleCount, float& u,

@@ -306,5 +306,10 @@ void LayersDisplay::recalcDirtyRange(const SkinLayer* layer) {
         }
         WeightColors::calculateColors(*this, *layer);
     }
+    if (!dirtyRange.isIndexed() || (recoloured.size() + dirtyRange.size()) * 8 > colors.size) {
+        recoloured.setToAllVerts(static_cast<unsigned int>(colors.size));
+    } else if (recoloured.isIndexed()) {
+        recoloured.extendWith(dirtyRange);
+    }
     dirtyRange.reset();
 }

@@ -115,6 +115,12 @@ public:
 
     // Rebuilds the pool tight, in vertex order.
     void compact();
+
+    // The rows written since the last call, for a reader that keeps results per row (the deformer): true
+    // for all of them (a new table, a resize, a whole-table write, or too many to list: more than an
+    // eighth), otherwise false with the written vertices in `rows` (repeats possible; a write that
+    // failed or stored the same values may be listed too).
+    bool takeChangedRows(std::vector<unsigned int>& rows);
     // Bytes of the slots and the pool, including spare and dead space.
     std::size_t memoryBytes() const;
 
@@ -150,6 +156,28 @@ private:
     LargeVector<double> poolWeights_;
     // Pool pairs that belong to no row any more (left behind by rows that moved or were dropped).
     std::size_t deadPairs_ = 0;
+    // Written since the last takeChangedRows. A table copied or moved into counts as all changed.
+    struct ChangeLog {
+        bool all = true;
+        std::vector<unsigned int> rows;
+        ChangeLog() = default;
+        ChangeLog(const ChangeLog&) {}
+        ChangeLog(ChangeLog&&) noexcept {}
+        ChangeLog& operator=(const ChangeLog&) {
+            all = true;
+            rows.clear();
+            return *this;
+        }
+        ChangeLog& operator=(ChangeLog&&) noexcept {
+            all = true;
+            rows.clear();
+            return *this;
+        }
+    };
+    ChangeLog changes_;
+
+    void noteChanged(unsigned int vertex);
+    void noteAllChanged();
 };
 
 } // namespace host

@@ -77,6 +77,9 @@ struct SkinningInput {
     ArrayView<double> blendWeights; // per vertex, used by the weight-blended method
     int skinningMethod = kLinearSkinning;
     int normalizeWeights = kNormalizeInteractive;
+    // When not empty, only these vertices (each below numVertices) are deformed; the output's other
+    // points are left as they are.
+    ArrayView<unsigned int> vertices;
 };
 
 // Writes the deformed points to outputPoints (3 * numVertices floats), which may be input.points

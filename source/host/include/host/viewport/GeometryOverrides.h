@@ -5,7 +5,9 @@
 // override creator (DrawRegistry). update() walks the current scene's nodes in order; for each such node
 // that is visible (it and its DAG ancestors) and not an intermediate object it makes the node's override
 // on first use, then calls updateDG, updateRenderItems (on the item list it keeps for the node),
-// populateGeometry when needed (MPxGeometryOverride.h says when) and cleanUp, and records a DrawNode.
+// populateGeometry when needed (MPxGeometryOverride.h says when) and cleanUp, and brings the node's
+// DrawNode up to date: a stream is copied again only where its buffer changed (all of it when filled
+// again, the updated ranges otherwise) and an item's indices only when its index buffer is new.
 // Overrides are deleted when their node has left the scene (at the next update or overrideCount()), when
 // their creator is deregistered (at once: the plug-in's code may be unloaded next) and by clear().
 // A plug-in exception from an override is reported in the log and leaves that node out of this update.
@@ -74,8 +76,9 @@ public:
 
     // Brings every drawn node's override up to date and rebuilds drawList().
     void update();
-    // What the last update() drew, in scene order.
-    const std::vector<DrawNode>& drawList() const { return drawList_; }
+    // What the last update() drew, in scene order; the nodes stay valid until the next update(), clear()
+    // or the removal of their override.
+    const std::vector<const DrawNode*>& drawList() const { return drawList_; }
     // Calls addUIDrawables of each override of the last update whose hasUIDrawables is true.
     void addUIDrawables(MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext& frameContext);
 
@@ -97,10 +100,11 @@ private:
     Entry* entryFor(Node& node, Creator creator);
     bool updateNode(Entry& entry, Node& node);
     void populate(Entry& entry, const std::vector<MHWRender::MVertexBufferDescriptor>& streams);
-    DrawNode snapshot(Entry& entry, Node& node) const;
+    void refreshDrawn(Entry& entry, Node& node);
+    template <typename Predicate> void eraseEntries(Predicate shouldErase);
 
     std::vector<std::unique_ptr<Entry>> entries_;
-    std::vector<DrawNode> drawList_;
+    std::vector<const DrawNode*> drawList_;
 };
 
 } // namespace host

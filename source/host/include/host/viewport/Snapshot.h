@@ -43,7 +43,7 @@ namespace host {
 class Scene;
 
 // Appends the batches the render items of `nodes` draw, in node and item order.
-HOST_EXPORT void appendOverrideBatches(const std::vector<DrawNode>& nodes, DrawList& out);
+HOST_EXPORT void appendOverrideBatches(const std::vector<const DrawNode*>& nodes, DrawList& out);
 
 // Renders the view as the header says into `image`. Fails (image untouched) when the view has no usable
 // camera.
