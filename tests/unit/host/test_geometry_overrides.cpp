@@ -113,6 +113,8 @@ public:
     static inline Calls calls;
     static inline bool facesEnabled = true;
     static inline bool streamsDirty = true;
+    // When false, populateGeometry gives no indices (the items keep the ones the host kept).
+    static inline bool indexingDirty = true;
     // Colours of the painted look: red left of x = 0, green elsewhere (else red = the vertex index).
     static inline bool paintedColours = false;
     // Runs in addUIDrawables.
@@ -134,6 +136,7 @@ public:
         calls.vertexCount = MPlug(node_, TestGeoShape::vertexCount).asInt();
     }
     bool isStreamDirty(const MVertexBufferDescriptor&) override { return streamsDirty; }
+    bool isIndexingDirty(const MRenderItem&) override { return indexingDirty; }
 
     void updateRenderItems(const MDagPath& path, MRenderItemList& list) override {
         const MShaderManager* shaders = MRenderer::theRenderer()->getShaderManager();
@@ -185,7 +188,7 @@ public:
             }
             buffer->commit(out);
         }
-        for (int i = 0; i < items.length(); ++i) {
+        for (int i = 0; i < items.length() && indexingDirty; ++i) {
             const MRenderItem* renderItem = items.itemAt(i);
             const std::vector<unsigned int> indices =
                 renderItem->primitive() == MGeometry::kLines ? edges(mesh) : triangles(mesh);
@@ -272,6 +275,7 @@ protected:
         TestGeoOverride::calls = Calls();
         TestGeoOverride::facesEnabled = true;
         TestGeoOverride::streamsDirty = true;
+        TestGeoOverride::indexingDirty = true;
         TestGeoOverride::afterPopulate = nullptr;
         TestGeoOverride::paintedColours = false;
         TestGeoOverride::drawUI = nullptr;
@@ -395,6 +399,39 @@ TEST_F(GeometryOverridesTest, GeometryIsFilledAgainOnlyAfterSetGeometryDrawDirty
     }
 }
 
+TEST_F(GeometryOverridesTest, KeptBuffersChangedInPartReachTheDrawnNodeAndCleanIndicesCarryOver) {
+    const DrawNode& first = drawUpdate();
+    ASSERT_EQ(first.colors.size(), 16u);
+    const std::vector<float> positions = first.positions;
+
+    // Only vertex 2's colour is written, into the kept colour buffer.
+    TestGeoOverride::streamsDirty = false;
+    TestGeoOverride::indexingDirty = false;
+    TestGeoOverride::afterPopulate = [](MGeometry& data) {
+        const float white[4] = {9.0f, 9.0f, 9.0f, 1.0f};
+        for (int i = 0; i < data.vertexBufferCount(); ++i) {
+            if (data.vertexBuffer(i)->descriptor().semantic() == MGeometry::kColor) {
+                EXPECT_TRUE(data.vertexBuffer(i)->update(white, 2, 1, false));
+            }
+        }
+    };
+    ASSERT_TRUE(MRenderer::setGeometryDrawDirty(shapeObject(), false));
+    const DrawNode& updated = drawUpdate();
+    EXPECT_TRUE(TestGeoOverride::calls.requested.empty());
+    EXPECT_EQ(std::vector<float>(updated.colors.begin() + 8, updated.colors.begin() + 12),
+              (std::vector<float>{9.0f, 9.0f, 9.0f, 1.0f}));
+    EXPECT_EQ(updated.colors[4], 1.0f) << "vertex 1 keeps its colour";
+    EXPECT_EQ(updated.positions, positions);
+    EXPECT_EQ(updated.items[1].indices.size(), 6u) << "indices the override calls clean carry over";
+
+    // A topology change drops every index buffer: an override that gives none draws nothing.
+    TestGeoOverride::afterPopulate = nullptr;
+    ASSERT_TRUE(MRenderer::setGeometryDrawDirty(shapeObject(), true));
+    const DrawNode& dropped = drawUpdate();
+    EXPECT_TRUE(dropped.items[1].indices.empty());
+    EXPECT_EQ(dropped.colors[8], 2.0f) << "streams are filled whole again";
+}
+
 TEST_F(GeometryOverridesTest, OverrideGoesWithItsNodeItsCreatorOrTheSession) {
     const std::vector<std::pair<std::string, std::function<void()>>> endings{
         {"node deleted", [&] { run("delete " + shape); }},
@@ -486,6 +523,15 @@ TEST_F(GeometryOverridesTest, BuffersRefuseBadAcquiresAndForeignCommits) {
         buffer->commit(first);
         if (buffer->vertexCount() != 2) {
             problems.push_back("a commit without a new acquire changed the buffer");
+        }
+        const float values[6] = {};
+        if (buffer->update(nullptr, 0, 1, false) || buffer->update(values, 3, 1, false) ||
+            buffer->update(values, 0, 0x7FFFFFFFu, false)) {
+            problems.push_back("update of nothing, past the end or too many vertices");
+        }
+        if (!buffer->update(values, 1, 2, false) || buffer->vertexCount() != 3 ||
+            !buffer->update(values, 0, 1, true) || buffer->vertexCount() != 1) {
+            problems.push_back("update growing the buffer, or truncating it");
         }
         MIndexBuffer* never = data.createIndexBuffer(MGeometry::kUnsignedInt32);
         if (never->size() != 0 || data.createIndexBuffer(MGeometry::kFloat) != nullptr) {

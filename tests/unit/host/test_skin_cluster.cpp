@@ -395,6 +395,37 @@ TEST_F(SkinClusterTest, BentChainDeformsLikeLinearAndDualQuaternionSkinning) {
     }
 }
 
+TEST_F(SkinClusterTest, OutputFollowsWeightEditsOfAFewRowsAndThenABoneMove) {
+    // After a deformation, an edit of a few rows deforms those rows alone over the last result; every
+    // vertex must still be the linear blend of its current weights, and a bone move redoes them all.
+    bindCylinder();
+    ASSERT_TRUE(MFnTransform(joints[1]).setRotation(MEulerRotation(0, 0, kPi / 2)));
+    const auto input = host::makeCylinder(0.5, 4.0, 8, 8, 0);
+    const auto expectLinearBlend = [&](const char* stage) {
+        std::vector<MMatrix> skinning(3);
+        for (int i = 0; i < 3; ++i) {
+            skinning[i] = bindPre[i] * MDagPath::getAPathTo(joints[i]).inclusiveMatrix();
+        }
+        const MDoubleArray weights = allWeights();
+        MPointArray deformed;
+        ASSERT_TRUE(MFnMesh(shape).getPoints(deformed));
+        for (int v = 0; v < input->vertexCount(); ++v) {
+            const MPoint p(input->point(v)[0], input->point(v)[1], input->point(v)[2]);
+            const std::vector<double> row{weights[3 * v], weights[3 * v + 1], weights[3 * v + 2]};
+            EXPECT_TRUE(deformed[v].isEquivalent(linearBlend(p, row, skinning), 1e-4)) << stage << ", vertex " << v;
+        }
+    };
+    expectLinearBlend("bound");
+    MIntArray all(3);
+    all[0] = 0, all[1] = 1, all[2] = 2;
+    MDoubleArray toLastJoint(6, 0.0);
+    toLastJoint[2] = toLastJoint[5] = 1.0;
+    ASSERT_TRUE(skin.setWeights(shapePath, vertices({3, 40}), all, toLastJoint, true));
+    expectLinearBlend("two rows edited");
+    ASSERT_TRUE(MFnTransform(joints[2]).setRotation(MEulerRotation(kPi / 4, 0, 0)));
+    expectLinearBlend("a bone moved");
+}
+
 TEST_F(SkinClusterTest, WeightEditsOfAFailedStatementAreReverted) {
     bindCylinder();
     const MDoubleArray original = allWeights();
