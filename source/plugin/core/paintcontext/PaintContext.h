@@ -96,6 +96,8 @@ public:
     // Presses and drags paint only when neither the brush-size nor the sampling hotkey is held.
     bool isDefaultPaintMode() const { return !input.brushSizeActive && !selectInfluence.samplingActive; }
     void applyPaintStamp();
+    // A drag with the brush-size hotkey held: the current paint mode's radius follows the cursor.
+    void resizeBrush();
     // Marks the display mesh for redrawing and refreshes the active view.
     void initiateRedraw();
 
