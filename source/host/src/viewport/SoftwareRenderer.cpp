@@ -583,6 +583,36 @@ void drawLineBatch(Canvas& canvas, const LineBatch& batch, VertexTable& table) {
     }
 }
 
+void drawPointBatch(Canvas& canvas, const PointBatch& batch, VertexTable& table) {
+    const std::size_t vertexCount = batch.positions.size() / 3;
+    const bool coloured = batch.colors.size() >= vertexCount * 4;
+    const bool overlay = batch.state.depthPriority >= kOverlayDepthPriority;
+    const int size = std::max(1, static_cast<int>(std::lround(batch.state.pointSize)));
+    table.clip.resize(vertexCount);
+    for (std::size_t i = 0; i < vertexCount; ++i) {
+        table.clip[i] =
+            canvas.toClip(batch.positions[3 * i], batch.positions[3 * i + 1], batch.positions[3 * i + 2]);
+    }
+    canvas.project(table);
+    Colour colour = colourOf(batch.state.color);
+    for (const unsigned int i : batch.indices) {
+        if (i >= vertexCount || !table.front[i]) {
+            continue;
+        }
+        const ScreenVertex& at = table.screen[i];
+        if (!overlay &&
+            !canvas.visible(static_cast<int>(std::floor(at.x)), static_cast<int>(std::floor(at.y)),
+                            table.clip[i].depth, kDrawableDepthBias)) {
+            continue;
+        }
+        if (coloured) {
+            colour = {batch.colors[4 * i], batch.colors[4 * i + 1], batch.colors[4 * i + 2],
+                      batch.colors[4 * i + 3]};
+        }
+        canvas.stamp(at.x, at.y, size, colour);
+    }
+}
+
 // ---- primitives ----
 
 int fontScale(unsigned int fontSize) {
@@ -781,6 +811,9 @@ RgbaImage renderView(Scene& scene, const ViewProjection& projection, const DrawL
     }
     for (const LineBatch& batch : drawables.lineBatches) {
         drawLineBatch(canvas, batch, table);
+    }
+    for (const PointBatch& batch : drawables.pointBatches) {
+        drawPointBatch(canvas, batch, table);
     }
     for (const DrawPrimitive& p : drawables.primitives) {
         if (!p.screenSpace) {

@@ -12,13 +12,15 @@
 //  - an item is drawn when its draw mode has kShaded, kTextured or kWireframe: the view shows shaded
 //    geometry with its wireframe on top; bounding-box and selection-highlighting items are not drawn;
 //  - an item without a shader, or with no usable indices (DrawItem::indices empty), draws nothing;
-//  - kTriangles and kTriangleStrip become a TriangleBatch, kLines and kLineStrip a LineBatch; points and
-//    patches are not drawn. Positions go to the world through the node's world matrix;
+//  - kTriangles and kTriangleStrip become a TriangleBatch, kLines and kLineStrip a LineBatch, kPoints a
+//    PointBatch of the indexed vertices (squares of 3 pixels: an item carries no point size); patches are
+//    not drawn. Positions go to the world through the node's world matrix;
 //  - both stock shaders are unlit in the host application, and so they are here: a k3dCPVSolidShader
 //    item shows its vertices' kColor values exactly (painted weight colours are the information, so
 //    they are not darkened by lighting), a k3dSolidShader item its "solidColor". Alpha counts only for
 //    an item whose shader is transparent; others are opaque;
-//  - lines take the shader's "lineWidth" (its first value; 1 when unset);
+//  - lines take the shader's "lineWidth" (its first value; 1 when unset); points and lines of a
+//    k3dCPVSolidShader item take their vertices' colours;
 //  - the item's depth priority goes to the batch. DrawList.h says what it means: a wire item (depth
 //    priority 1, sDormantWireDepthPriority) shows over its own faces (priority 0);
 //  - a triangle batch names the node it stands for (replacesShape): a mesh node drawn through an

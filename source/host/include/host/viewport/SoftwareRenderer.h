@@ -4,9 +4,9 @@
 // ancestors' "visibility" on, not an intermediate object; its output geometry placed in the world by
 // its DAG path) unless a triangle batch replaces it, and the draw list's triangle batches, both with
 // a z-buffer, a neutral grey (batches: their colours), lit by a headlight (two-sided lambert against
-// the view direction, flat per triangle or smooth per vertex); then the draw list's line batches and
-// 3D primitives (hidden by nearer surfaces below the overlay depth priority, on top at or above it;
-// they do not write depth); then 2D primitives on top. See host/viewport/DrawList.h.
+// the view direction, flat per triangle or smooth per vertex); then the draw list's line batches, point
+// batches and 3D primitives (hidden by nearer surfaces below the overlay depth priority, on top at or
+// above it; they do not write depth); then 2D primitives on top. See host/viewport/DrawList.h.
 //
 // Pixels: the picture's rows run top to bottom as in the file, so port pixel (x, y) (origin bottom
 // left) is row height - 1 - y; RgbaImage::portPixel does that. Every pixel is sampled at its centre.
