@@ -598,6 +598,28 @@ TEST_F(OverrideSnapshotTest, PointItemsDrawSquaresOnTheirVertices) {
     }
 }
 
+// A shape drawn only through its override (the plane that feeds it hidden) is framed by -fit.
+TEST_F(OverrideSnapshotTest, FitFramesAShapeDrawnOnlyThroughItsOverride) {
+    run("setAttr " + parentName() + ".translate 6 1 -4");
+    run("viewport -fit");
+    M3dView view = M3dView::active3dView();
+    short x = 0, y = 0;
+    ASSERT_TRUE(view.worldToView(MPoint(6, 1, -4), x, y));
+    EXPECT_NEAR(x, 100, 1) << "the quad's centre in the middle";
+    EXPECT_NEAR(y, 100, 1);
+    for (const MPoint corner : {MPoint(5, 1, -5), MPoint(7, 1, -5), MPoint(5, 1, -3), MPoint(7, 1, -3)}) {
+        ASSERT_TRUE(view.worldToView(corner, x, y));
+        EXPECT_TRUE(x >= 0 && x < 200 && y >= 0 && y < 200) << corner.x << " " << corner.z;
+    }
+    // Nothing drawn anywhere: refused, the camera unchanged.
+    TestGeoOverride::facesEnabled = false;
+    run("setAttr " + parentName() + ".visibility 0");
+    const std::string before = run("xform -q -ws -t persp").text();
+    host::CommandResult result;
+    EXPECT_FALSE(host::CommandEngine::instance().execute("viewport -fit", &result, true));
+    EXPECT_EQ(run("xform -q -ws -t persp").text(), before);
+}
+
 TEST_F(OverrideSnapshotTest, DisabledFacesAreNotDrawnAndTheWireStill) {
     TestGeoOverride::facesEnabled = false;
     const host::RgbaImage image = snapshot();

@@ -150,6 +150,37 @@ void appendOverrideBatches(const std::vector<DrawNode>& nodes, DrawList& out) {
     }
 }
 
+void appendOverridePoints(const std::vector<DrawNode>& nodes, std::vector<MPoint>& points) {
+    for (const DrawNode& node : nodes) {
+        const std::size_t vertexCount = node.positions.size() / 3;
+        std::vector<bool> used(vertexCount, false);
+        for (const DrawItem& item : node.items) {
+            if (drawsInSnapshot(item)) {
+                for (const unsigned int index : item.indices) {
+                    if (index < vertexCount) {
+                        used[index] = true;
+                    }
+                }
+            }
+        }
+        for (std::size_t i = 0; i < vertexCount; ++i) {
+            if (used[i]) {
+                const float* p = &node.positions[3 * i];
+                points.push_back(MPoint(p[0], p[1], p[2]) * node.worldMatrix);
+            }
+        }
+    }
+}
+
+bool drawnBounds(Scene& scene, MPoint& centre, double& radius) {
+    std::vector<MPoint> points;
+    appendDrawnMeshPoints(scene, points);
+    GeometryOverrides& overrides = GeometryOverrides::instance();
+    overrides.update();
+    appendOverridePoints(overrides.drawList(), points);
+    return boundingSphere(points, centre, radius);
+}
+
 MStatus renderSnapshot(Scene& scene, View& view, const DrawList& drawables, RgbaImage& image) {
     ViewProjection projection(MMatrix(), CameraSettings(), view.width(), view.height());
     MStatus status = view.projection(projection);

@@ -47,6 +47,16 @@ class Scene;
 // Appends the batches the render items of `nodes` draw, in node and item order.
 HOST_EXPORT void appendOverrideBatches(const std::vector<DrawNode>& nodes, DrawList& out);
 
+// Appends the world positions of the vertices that the drawn items of `nodes` (those
+// appendOverrideBatches draws) index, each once per node, placed by the node's world matrix: what a
+// shape drawn through its override shows, whether or not it reports a bounding box.
+HOST_EXPORT void appendOverridePoints(const std::vector<DrawNode>& nodes, std::vector<MPoint>& points);
+
+// The sphere that frames what a snapshot draws of the scene: boundingSphere (SoftwareRenderer.h) of the
+// drawn meshes' points and the overrides' drawn points, after bringing the overrides up to date. False
+// when nothing would be drawn.
+HOST_EXPORT bool drawnBounds(Scene& scene, MPoint& centre, double& radius);
+
 // Renders the view as the header says into `image`. Fails (image untouched) when the view has no usable
 // camera.
 HOST_EXPORT MStatus renderSnapshot(Scene& scene, View& view, const DrawList& drawables, RgbaImage& image);

@@ -47,8 +47,11 @@ struct RgbaImage {
 HOST_EXPORT RgbaImage renderView(Scene& scene, const ViewProjection& projection, const DrawList& drawables,
                                  Shading shading);
 
-// The smallest sphere about the bounding box centre of every drawn mesh's world points (the meshes
-// renderView draws). False when no mesh would be drawn.
+// Appends the world points of every drawn mesh (the meshes renderView draws) to `points`.
+HOST_EXPORT void appendDrawnMeshPoints(Scene& scene, std::vector<MPoint>& points);
+// The smallest sphere about the centre of the points' bounding box. False for no points.
+HOST_EXPORT bool boundingSphere(const std::vector<MPoint>& points, MPoint& centre, double& radius);
+// boundingSphere of the drawn meshes' points. False when no mesh would be drawn.
 HOST_EXPORT bool drawnMeshBounds(Scene& scene, MPoint& centre, double& radius);
 
 // The port-pixel box [left, right) x [bottom, top) that a line of text covers.
