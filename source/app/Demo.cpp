@@ -59,7 +59,7 @@ int demoJob(const CommandLine& commandLine) {
         std::cerr << "// Error: the demo stopped at the error above //\n";
         return 1;
     }
-    std::cout << "Demo finished; its scene files are in " << absoluteDirectory.string() << "\n";
+    std::cout << "Demo finished; its scene files and pictures are in " << absoluteDirectory.string() << "\n";
     return 0;
 }
 

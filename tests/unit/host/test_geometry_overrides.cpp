@@ -106,6 +106,7 @@ struct Calls {
 };
 
 const float kRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+const float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 const float kWireWidth[2] = {2.0f, 2.0f};
 
 class TestGeoOverride : public MPxGeometryOverride {
@@ -117,6 +118,8 @@ public:
     static inline bool indexingDirty = true;
     // Colours of the painted look: red left of x = 0, green elsewhere (else red = the vertex index).
     static inline bool paintedColours = false;
+    // Adds an item of the mesh's vertices as points, in solid blue.
+    static inline bool pointsItem = false;
     // Runs in addUIDrawables.
     static inline std::function<void(MUIDrawManager&, const MFrameContext&)> drawUI;
     // Runs at the end of populateGeometry.
@@ -159,6 +162,16 @@ public:
         faces->setShader(colors);
         shaders->releaseShader(colors);
         faces->enable(facesEnabled);
+
+        if (pointsItem) {
+            MRenderItem* points = item(list, "points", MRenderItem::NonMaterialSceneItem, MGeometry::kPoints);
+            points->setDrawMode(MGeometry::kAll);
+            points->setDepthPriority(MRenderItem::sDormantPointDepthPriority);
+            MShaderInstance* blue = shaders->getStockShader(MShaderManager::k3dSolidShader);
+            blue->setParameter("solidColor", kBlue);
+            points->setShader(blue);
+            shaders->releaseShader(blue);
+        }
     }
 
     void populateGeometry(const MGeometryRequirements& requirements, const MRenderItemList& items,
@@ -191,7 +204,9 @@ public:
         for (int i = 0; i < items.length() && indexingDirty; ++i) {
             const MRenderItem* renderItem = items.itemAt(i);
             const std::vector<unsigned int> indices =
-                renderItem->primitive() == MGeometry::kLines ? edges(mesh) : triangles(mesh);
+                renderItem->primitive() == MGeometry::kLines    ? edges(mesh)
+                : renderItem->primitive() == MGeometry::kPoints ? vertices(mesh)
+                                                                : triangles(mesh);
             MIndexBuffer* buffer = data.createIndexBuffer(MGeometry::kUnsignedInt32);
             auto* out = static_cast<unsigned int*>(buffer->acquire(unsigned(indices.size()), true));
             std::copy(indices.begin(), indices.end(), out);
@@ -233,6 +248,13 @@ private:
             }
         }
         return lines;
+    }
+    static std::vector<unsigned int> vertices(const MFnMesh& mesh) {
+        std::vector<unsigned int> all(static_cast<size_t>(mesh.numVertices()));
+        for (unsigned int v = 0; v < all.size(); ++v) {
+            all[v] = v;
+        }
+        return all;
     }
     static std::vector<unsigned int> triangles(const MFnMesh& mesh) {
         std::vector<unsigned int> fan;
@@ -278,6 +300,7 @@ protected:
         TestGeoOverride::indexingDirty = true;
         TestGeoOverride::afterPopulate = nullptr;
         TestGeoOverride::paintedColours = false;
+        TestGeoOverride::pointsItem = false;
         TestGeoOverride::drawUI = nullptr;
         run("polyPlane -w 2 -h 2 -sx 1 -sy 1");
         shape = run("createNode testGeoShape").stringValue;
@@ -599,6 +622,48 @@ TEST_F(OverrideSnapshotTest, FacesShowTheirVertexColoursUnlitWithTheWireOnTop) {
     EXPECT_NEAR(middle[0] + middle[1], 255, 1) << "unlit: red and green add up to full";
     // The wire (depth priority 1) lies on its own faces and shows.
     EXPECT_EQ(pixelAt(image, kFrontEdgeMiddle), kWire);
+}
+
+// A points item draws a 3 x 3 pixel square centred on each vertex, over the faces and the wire.
+TEST_F(OverrideSnapshotTest, PointItemsDrawSquaresOnTheirVertices) {
+    TestGeoOverride::pointsItem = true;
+    const Pixel blue{0, 0, 255, 255};
+    MFloatPointArray points;
+    MFnMesh(MDagPath::getAPathTo(host::currentScene().findNode("pPlaneShape1")->object())).getPoints(points);
+    const host::RgbaImage image = snapshot();
+    for (unsigned int v = 0; v < points.length(); ++v) {
+        short x = 0, y = 0;
+        ASSERT_TRUE(M3dView::active3dView().worldToView(MPoint(0.5 + points[v].x, 0.0, points[v].z), x, y));
+        SCOPED_TRACE("vertex " + std::to_string(v));
+        for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}}) {
+            EXPECT_EQ(image.portPixel(x + dx, y + dy), blue) << dx << ", " << dy;
+        }
+        // Three pixels toward the quad's centre: the faces.
+        const int inward = points[v].x < 0.0f ? 3 : -3;
+        EXPECT_NE(image.portPixel(x + inward, y), blue);
+    }
+}
+
+// A shape drawn only through its override (the plane that feeds it hidden) is framed by -fit.
+TEST_F(OverrideSnapshotTest, FitFramesAShapeDrawnOnlyThroughItsOverride) {
+    run("setAttr " + parentName() + ".translate 6 1 -4");
+    run("viewport -fit");
+    M3dView view = M3dView::active3dView();
+    short x = 0, y = 0;
+    ASSERT_TRUE(view.worldToView(MPoint(6, 1, -4), x, y));
+    EXPECT_NEAR(x, 100, 1) << "the quad's centre in the middle";
+    EXPECT_NEAR(y, 100, 1);
+    for (const MPoint corner : {MPoint(5, 1, -5), MPoint(7, 1, -5), MPoint(5, 1, -3), MPoint(7, 1, -3)}) {
+        ASSERT_TRUE(view.worldToView(corner, x, y));
+        EXPECT_TRUE(x >= 0 && x < 200 && y >= 0 && y < 200) << corner.x << " " << corner.z;
+    }
+    // Nothing drawn anywhere: refused, the camera unchanged.
+    TestGeoOverride::facesEnabled = false;
+    run("setAttr " + parentName() + ".visibility 0");
+    const std::string before = run("xform -q -ws -t persp").text();
+    host::CommandResult result;
+    EXPECT_FALSE(host::CommandEngine::instance().execute("viewport -fit", &result, true));
+    EXPECT_EQ(run("xform -q -ws -t persp").text(), before);
 }
 
 TEST_F(OverrideSnapshotTest, DisabledFacesAreNotDrawnAndTheWireStill) {

@@ -13,8 +13,31 @@ namespace {
 using MHWRender::MGeometry;
 using MHWRender::MShaderManager;
 
+// Render items carry no point size: their points are drawn as squares of this many pixels.
+constexpr float kItemPointSize = 3.0f;
+
 bool drawnInShadedView(const DrawItem& item) {
     return (item.drawMode & (MGeometry::kShaded | MGeometry::kTextured | MGeometry::kWireframe)) != 0;
+}
+
+bool isTriangles(const DrawItem& item) {
+    return item.primitive == MGeometry::kTriangles || item.primitive == MGeometry::kTriangleStrip;
+}
+
+bool isLines(const DrawItem& item) {
+    return item.primitive == MGeometry::kLines || item.primitive == MGeometry::kLineStrip;
+}
+
+// The items a snapshot draws.
+bool drawsInSnapshot(const DrawItem& item) {
+    const bool drawable = isTriangles(item) || isLines(item) || item.primitive == MGeometry::kPoints;
+    return drawable && item.stockShader >= 0 && !item.indices.empty() && drawnInShadedView(item);
+}
+
+// The solid colour of an item, opaque unless the item is transparent.
+MColor solidColour(const DrawItem& item) {
+    const std::array<float, 4>& c = item.solidColor;
+    return MColor(c[0], c[1], c[2], item.transparent ? c[3] : 1.0f);
 }
 
 // The node's positions placed in the world, computed once per node and copied into each batch.
@@ -86,17 +109,25 @@ void appendOverrideBatches(const std::vector<const DrawNode*>& nodes, DrawList& 
         const std::size_t vertexCount = node.positions.size() / 3;
         const std::string pathName = node.path.fullPathName().asChar();
         for (const DrawItem& item : node.items) {
-            const bool triangles =
-                item.primitive == MGeometry::kTriangles || item.primitive == MGeometry::kTriangleStrip;
-            const bool lines = item.primitive == MGeometry::kLines || item.primitive == MGeometry::kLineStrip;
-            if (!(triangles || lines) || item.stockShader < 0 || item.indices.empty() || !drawnInShadedView(item)) {
+            if (!drawsInSnapshot(item)) {
                 continue;
             }
             if (!placed) {
                 worldPositions(node, world);
                 placed = true;
             }
-            if (triangles) {
+            if (item.primitive == MGeometry::kPoints) {
+                PointBatch& batch = out.pointBatches.emplace_back();
+                batch.positions = world;
+                batch.indices = item.indices;
+                if (item.stockShader == MShaderManager::k3dCPVSolidShader) {
+                    itemColours(node, item, vertexCount, batch.colors);
+                } else {
+                    batch.state.color = solidColour(item);
+                }
+                batch.state.pointSize = kItemPointSize;
+                batch.state.depthPriority = item.depthPriority;
+            } else if (isTriangles(item)) {
                 TriangleBatch& batch = out.triangleBatches.emplace_back();
                 batch.positions = world;
                 itemColours(node, item, vertexCount, batch.colors);
@@ -111,14 +142,45 @@ void appendOverrideBatches(const std::vector<const DrawNode*>& nodes, DrawList& 
                 if (item.stockShader == MShaderManager::k3dCPVSolidShader) {
                     itemColours(node, item, vertexCount, batch.colors);
                 } else {
-                    const std::array<float, 4>& c = item.solidColor;
-                    batch.state.color = MColor(c[0], c[1], c[2], item.transparent ? c[3] : 1.0f);
+                    batch.state.color = solidColour(item);
                 }
                 batch.state.lineWidth = item.lineWidth[0] > 0.0f ? item.lineWidth[0] : 1.0f;
                 batch.state.depthPriority = item.depthPriority;
             }
         }
     }
+}
+
+void appendOverridePoints(const std::vector<const DrawNode*>& nodes, std::vector<MPoint>& points) {
+    for (const DrawNode* each : nodes) {
+        const DrawNode& node = *each;
+        const std::size_t vertexCount = node.positions.size() / 3;
+        std::vector<bool> used(vertexCount, false);
+        for (const DrawItem& item : node.items) {
+            if (drawsInSnapshot(item)) {
+                for (const unsigned int index : item.indices) {
+                    if (index < vertexCount) {
+                        used[index] = true;
+                    }
+                }
+            }
+        }
+        for (std::size_t i = 0; i < vertexCount; ++i) {
+            if (used[i]) {
+                const float* p = &node.positions[3 * i];
+                points.push_back(MPoint(p[0], p[1], p[2]) * node.worldMatrix);
+            }
+        }
+    }
+}
+
+bool drawnBounds(Scene& scene, MPoint& centre, double& radius) {
+    std::vector<MPoint> points;
+    appendDrawnMeshPoints(scene, points);
+    GeometryOverrides& overrides = GeometryOverrides::instance();
+    overrides.update();
+    appendOverridePoints(overrides.drawList(), points);
+    return boundingSphere(points, centre, radius);
 }
 
 MStatus renderSnapshot(Scene& scene, View& view, const DrawList& drawables, RgbaImage& image) {

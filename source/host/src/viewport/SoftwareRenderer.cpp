@@ -583,6 +583,36 @@ void drawLineBatch(Canvas& canvas, const LineBatch& batch, VertexTable& table) {
     }
 }
 
+void drawPointBatch(Canvas& canvas, const PointBatch& batch, VertexTable& table) {
+    const std::size_t vertexCount = batch.positions.size() / 3;
+    const bool coloured = batch.colors.size() >= vertexCount * 4;
+    const bool overlay = batch.state.depthPriority >= kOverlayDepthPriority;
+    const int size = std::max(1, static_cast<int>(std::lround(batch.state.pointSize)));
+    table.clip.resize(vertexCount);
+    for (std::size_t i = 0; i < vertexCount; ++i) {
+        table.clip[i] =
+            canvas.toClip(batch.positions[3 * i], batch.positions[3 * i + 1], batch.positions[3 * i + 2]);
+    }
+    canvas.project(table);
+    Colour colour = colourOf(batch.state.color);
+    for (const unsigned int i : batch.indices) {
+        if (i >= vertexCount || !table.front[i]) {
+            continue;
+        }
+        const ScreenVertex& at = table.screen[i];
+        if (!overlay &&
+            !canvas.visible(static_cast<int>(std::floor(at.x)), static_cast<int>(std::floor(at.y)),
+                            table.clip[i].depth, kDrawableDepthBias)) {
+            continue;
+        }
+        if (coloured) {
+            colour = {batch.colors[4 * i], batch.colors[4 * i + 1], batch.colors[4 * i + 2],
+                      batch.colors[4 * i + 3]};
+        }
+        canvas.stamp(at.x, at.y, size, colour);
+    }
+}
+
 // ---- primitives ----
 
 int fontScale(unsigned int fontSize) {
@@ -782,6 +812,9 @@ RgbaImage renderView(Scene& scene, const ViewProjection& projection, const DrawL
     for (const LineBatch& batch : drawables.lineBatches) {
         drawLineBatch(canvas, batch, table);
     }
+    for (const PointBatch& batch : drawables.pointBatches) {
+        drawPointBatch(canvas, batch, table);
+    }
     for (const DrawPrimitive& p : drawables.primitives) {
         if (!p.screenSpace) {
             drawPrimitive3d(canvas, projection, p);
@@ -795,11 +828,7 @@ RgbaImage renderView(Scene& scene, const ViewProjection& projection, const DrawL
     return image;
 }
 
-bool drawnMeshBounds(Scene& scene, MPoint& centre, double& radius) {
-    std::vector<MPoint> points;
-    double low[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                     std::numeric_limits<double>::max()};
-    double high[3] = {-low[0], -low[1], -low[2]};
+void appendDrawnMeshPoints(Scene& scene, std::vector<MPoint>& points) {
     for (const std::shared_ptr<Node>& node : scene.nodes()) {
         if (!isDrawnMesh(*node)) {
             continue;
@@ -811,17 +840,24 @@ bool drawnMeshBounds(Scene& scene, MPoint& centre, double& radius) {
         const MMatrix world = MDagPath::getAPathTo(node->object()).inclusiveMatrix();
         for (int i = 0; i < geometry->vertexCount(); ++i) {
             const float* p = geometry->point(i);
-            const MPoint q = MPoint(p[0], p[1], p[2]) * world;
-            points.push_back(q);
-            const double xyz[3] = {q.x, q.y, q.z};
-            for (int k = 0; k < 3; ++k) {
-                low[k] = std::min(low[k], xyz[k]);
-                high[k] = std::max(high[k], xyz[k]);
-            }
+            points.push_back(MPoint(p[0], p[1], p[2]) * world);
         }
     }
+}
+
+bool boundingSphere(const std::vector<MPoint>& points, MPoint& centre, double& radius) {
     if (points.empty()) {
         return false;
+    }
+    double low[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                     std::numeric_limits<double>::max()};
+    double high[3] = {-low[0], -low[1], -low[2]};
+    for (const MPoint& q : points) {
+        const double xyz[3] = {q.x, q.y, q.z};
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], xyz[k]);
+            high[k] = std::max(high[k], xyz[k]);
+        }
     }
     centre = MPoint((low[0] + high[0]) / 2.0, (low[1] + high[1]) / 2.0, (low[2] + high[2]) / 2.0);
     radius = 0.0;
@@ -829,6 +865,12 @@ bool drawnMeshBounds(Scene& scene, MPoint& centre, double& radius) {
         radius = std::max(radius, q.distanceTo(centre));
     }
     return true;
+}
+
+bool drawnMeshBounds(Scene& scene, MPoint& centre, double& radius) {
+    std::vector<MPoint> points;
+    appendDrawnMeshPoints(scene, points);
+    return boundingSphere(points, centre, radius);
 }
 
 TextBox textBox(const std::string& text, unsigned int fontSize, TextAlign align, double x, double y) {

@@ -372,10 +372,24 @@ MStatus PaintContext::doDrag(MEvent& event, MHWRender::MUIDrawManager&, const MH
         updateMouseInfo(event);
         if (isDefaultPaintMode()) {
             applyPaintStamp();
-        } else {
-            initiateRedraw();
+            return;
         }
+        if (input.brushSizeActive) {
+            resizeBrush();
+        }
+        initiateRedraw();
     });
+}
+
+void PaintContext::resizeBrush() {
+    if (!brushSizeContext.resize(currentSettings, pressInfo, mouseInfo)) {
+        return;
+    }
+    // The current paint mode keeps the new size; the next event's settings are made from it.
+    PaintModeSettings& stored = PaintSettings::global.currentPaintModeSettings();
+    stored.brushRadius = currentSettings.brushRadius;
+    stored.screenBrushRadius = currentSettings.screenBrushRadius;
+    Callbacks::toolSettingsChanged();
 }
 
 MStatus PaintContext::doRelease(MEvent& event, MHWRender::MUIDrawManager&, const MHWRender::MFrameContext&) {
@@ -444,10 +458,7 @@ MStatus PaintContext::drawFeedback(MHWRender::MUIDrawManager& drawManager, const
             return;
         }
         if (input.mouseDown) {
-            brushSizeContext.updateScreen(currentSettings, pressInfo, mouseInfo, drawManager, frame);
-            PaintModeSettings& stored = PaintSettings::global.currentPaintModeSettings();
-            stored.brushRadius = currentSettings.brushRadius;
-            stored.screenBrushRadius = currentSettings.screenBrushRadius;
+            brushSizeContext.updateScreen(currentSettings, pressInfo, drawManager, frame);
         }
     });
 }

@@ -96,6 +96,8 @@ public:
     // Presses and drags paint only when neither the brush-size nor the sampling hotkey is held.
     bool isDefaultPaintMode() const { return !input.brushSizeActive && !selectInfluence.samplingActive; }
     void applyPaintStamp();
+    // A drag with the brush-size hotkey held: the current paint mode's radius follows the cursor.
+    void resizeBrush();
     // Refreshes the active view: the tool's drawing changed, the display mesh did not.
     void initiateRedraw();
     // The display mesh's colours or visibility changed: marks its geometry for the next draw (only what

@@ -1,6 +1,5 @@
 #include "core/paintcontext/viewportFeedback.h"
 
-#include "core/callbacks.h"
 #include "core/paintcontext/MeshCache.h"
 
 #include <maya/M3dView.h>
@@ -86,41 +85,46 @@ void drawScreenBrush(MHWRender::MUIDrawManager& drawManager, bool, const MouseIn
     drawManager.endDrawable();
 }
 
-void BrushSizeContext::updateScreen(PaintModeSettings& settings, const MouseInfo& press, const MouseInfo& current,
-                                    MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext&) {
-    drawManager.beginDrawable();
-    drawManager.setColor(RED);
-    drawManager.circle2d(pixel(press.position), 3.0, true);
+bool BrushSizeContext::resize(PaintModeSettings& settings, const MouseInfo& press,
+                              const MouseInfo& current) const {
     if (settings.brushProjectionMode == BrushProjectionMode::screen) {
         const double dx = static_cast<double>(current.position.x) - press.position.x;
         const double dy = static_cast<double>(current.position.y) - press.position.y;
         settings.screenBrushRadius = std::sqrt(dx * dx + dy * dy);
+        return true;
+    }
+    if (!press.hit) {
+        return false;
+    }
+    MPoint nearPoint, farPoint;
+    if (!M3dView::active3dView().viewToWorld(current.position.x, current.position.y, nearPoint, farPoint)) {
+        return false;
+    }
+    // The point of the cursor ray nearest to the press hit: its distance to the hit is the radius.
+    const MMatrix toObject = MeshCache::current.objectToWorld.inverse();
+    nearPoint *= toObject;
+    farPoint *= toObject;
+    const MPoint hit(press.point.x, press.point.y, press.point.z);
+    MVector direction = farPoint - nearPoint;
+    direction.normalize();
+    const MPoint closest = nearPoint + direction * ((hit - nearPoint) * direction);
+    settings.brushRadius = closest.distanceTo(hit);
+    return true;
+}
+
+void BrushSizeContext::updateScreen(const PaintModeSettings& settings, const MouseInfo& press,
+                                    MHWRender::MUIDrawManager& drawManager,
+                                    const MHWRender::MFrameContext&) const {
+    drawManager.beginDrawable();
+    drawManager.setColor(RED);
+    drawManager.circle2d(pixel(press.position), 3.0, true);
+    if (settings.brushProjectionMode == BrushProjectionMode::screen) {
         drawManager.circle2d(pixel(press.position), settings.screenBrushRadius, false);
-    } else {
-        if (!press.hit) {
-            drawManager.endDrawable();
-            return;
-        }
-        MPoint nearPoint, farPoint;
-        if (!M3dView::active3dView().viewToWorld(current.position.x, current.position.y, nearPoint, farPoint)) {
-            drawManager.endDrawable();
-            return;
-        }
-        // The point of the cursor ray nearest to the press hit: its distance to the hit is the radius
-        // (in the mesh's object space, where the surface brush measures).
-        const MMatrix toObject = MeshCache::current.objectToWorld.inverse();
-        nearPoint *= toObject;
-        farPoint *= toObject;
-        const MPoint hit(press.point.x, press.point.y, press.point.z);
-        MVector direction = farPoint - nearPoint;
-        direction.normalize();
-        const MPoint closest = nearPoint + direction * ((hit - nearPoint) * direction);
-        settings.brushRadius = closest.distanceTo(hit);
+    } else if (press.hit) {
         drawManager.circle(toWorldPoint(press.point), toWorldVector(press.normal), toWorldLength(settings.brushRadius),
                            false);
     }
     drawManager.endDrawable();
-    Callbacks::toolSettingsChanged();
 }
 
 void OnScreenHelpContext::updateScreen(MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext& frame) {

@@ -28,14 +28,19 @@ void drawSurfaceBrush(MHWRender::MUIDrawManager& drawManager, bool mouseDown, co
 void drawScreenBrush(MHWRender::MUIDrawManager& drawManager, bool mouseDown, const MouseInfo& mouse,
                      const PaintModeSettings& settings);
 
-// Resizing the brush by dragging while the brush-size hotkey is held.
+// Resizing the brush by dragging while the brush-size hotkey is held. The drag events resize (the radius
+// must not wait for a redraw: a release may come before any), the feedback drawing only shows the result.
 class BrushSizeContext {
 public:
-    // The new radius from the press to the current cursor, drawn around the press: screen brush in pixels;
-    // surface brush in scene units, from the press hit to the current cursor ray (nothing when the press
-    // missed the mesh). Tells the user interface that the tool settings changed.
-    void updateScreen(PaintModeSettings& settings, const MouseInfo& press, const MouseInfo& current,
-                      MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext& frame);
+    // Sets the settings' radius from the press to the current cursor: screen brush, the distance in
+    // pixels; surface brush, the distance from the press hit to the current cursor ray, in the mesh's
+    // object space (where the surface brush measures). False, with nothing set, for a surface brush whose
+    // press missed the mesh or when the view cannot turn the cursor into a ray.
+    bool resize(PaintModeSettings& settings, const MouseInfo& press, const MouseInfo& current) const;
+    // The press point and the brush of the settings' radius around it (a surface brush only when the
+    // press hit the mesh).
+    void updateScreen(const PaintModeSettings& settings, const MouseInfo& press,
+                      MHWRender::MUIDrawManager& drawManager, const MHWRender::MFrameContext& frame) const;
 };
 
 // The list of shortcuts at the left of the view: one line ("h: toggle help") until toggled, then all.

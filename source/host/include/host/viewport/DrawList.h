@@ -1,6 +1,6 @@
 // What is drawn over the scene's meshes in a view: primitives recorded through MUIDrawManager, and
-// triangle and line batches handed over by host-side drawing code (a geometry override draws a mesh
-// with its own colours through a TriangleBatch). The software renderer reads it; tests inspect it.
+// triangle, line and point batches handed over by host-side drawing code (a geometry override draws a
+// mesh with its own colours through a TriangleBatch). The software renderer reads it; tests inspect it.
 //
 // 3D positions are world space. 2D positions (screenSpace) are port pixels, origin bottom-left, y up.
 // Depth priority: below kOverlayDepthPriority a 3D primitive is hidden by nearer mesh surfaces (with
@@ -79,17 +79,31 @@ struct LineBatch {
     DrawState state;
 };
 
+// Points: indices into world-space positions, each drawn as a square of the state's point size (pixels)
+// centred on it, depth-tested as 3D primitives are; the colours, when given, one rgba per position,
+// override the state's colour per point.
+struct PointBatch {
+    std::vector<float> positions;
+    std::vector<float> colors;
+    std::vector<unsigned int> indices;
+    DrawState state;
+};
+
 struct DrawList {
     std::vector<DrawPrimitive> primitives;
     std::vector<TriangleBatch> triangleBatches;
     std::vector<LineBatch> lineBatches;
+    std::vector<PointBatch> pointBatches;
 
     void clear() {
         primitives.clear();
         triangleBatches.clear();
         lineBatches.clear();
+        pointBatches.clear();
     }
-    bool empty() const { return primitives.empty() && triangleBatches.empty() && lineBatches.empty(); }
+    bool empty() const {
+        return primitives.empty() && triangleBatches.empty() && lineBatches.empty() && pointBatches.empty();
+    }
 };
 
 // Appends everything of `more` to `list`.
@@ -97,6 +111,7 @@ inline void appendDrawList(DrawList& list, const DrawList& more) {
     list.primitives.insert(list.primitives.end(), more.primitives.begin(), more.primitives.end());
     list.triangleBatches.insert(list.triangleBatches.end(), more.triangleBatches.begin(), more.triangleBatches.end());
     list.lineBatches.insert(list.lineBatches.end(), more.lineBatches.begin(), more.lineBatches.end());
+    list.pointBatches.insert(list.pointBatches.end(), more.pointBatches.begin(), more.pointBatches.end());
 }
 
 } // namespace host

@@ -4,9 +4,9 @@
 // ancestors' "visibility" on, not an intermediate object; its output geometry placed in the world by
 // its DAG path) unless a triangle batch replaces it, and the draw list's triangle batches, both with
 // a z-buffer, a neutral grey (batches: their colours), lit by a headlight (two-sided lambert against
-// the view direction, flat per triangle or smooth per vertex); then the draw list's line batches and
-// 3D primitives (hidden by nearer surfaces below the overlay depth priority, on top at or above it;
-// they do not write depth); then 2D primitives on top. See host/viewport/DrawList.h.
+// the view direction, flat per triangle or smooth per vertex); then the draw list's line batches, point
+// batches and 3D primitives (hidden by nearer surfaces below the overlay depth priority, on top at or
+// above it; they do not write depth); then 2D primitives on top. See host/viewport/DrawList.h.
 //
 // Pixels: the picture's rows run top to bottom as in the file, so port pixel (x, y) (origin bottom
 // left) is row height - 1 - y; RgbaImage::portPixel does that. Every pixel is sampled at its centre.
@@ -47,8 +47,11 @@ struct RgbaImage {
 HOST_EXPORT RgbaImage renderView(Scene& scene, const ViewProjection& projection, const DrawList& drawables,
                                  Shading shading);
 
-// The smallest sphere about the bounding box centre of every drawn mesh's world points (the meshes
-// renderView draws). False when no mesh would be drawn.
+// Appends the world points of every drawn mesh (the meshes renderView draws) to `points`.
+HOST_EXPORT void appendDrawnMeshPoints(Scene& scene, std::vector<MPoint>& points);
+// The smallest sphere about the centre of the points' bounding box. False for no points.
+HOST_EXPORT bool boundingSphere(const std::vector<MPoint>& points, MPoint& centre, double& radius);
+// boundingSphere of the drawn meshes' points. False when no mesh would be drawn.
 HOST_EXPORT bool drawnMeshBounds(Scene& scene, MPoint& centre, double& radius);
 
 // The port-pixel box [left, right) x [bottom, top) that a line of text covers.

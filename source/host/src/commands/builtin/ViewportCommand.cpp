@@ -4,11 +4,12 @@
 //   viewport -q -size | -q -camera
 // -size sets the port (16..8192 pixels each way); -camera takes a camera shape or its transform;
 // -position moves the camera's transform to a world position, -lookAt turns it to look at a world
-// point with +Y up, -fit moves it along and across its view axis (orientation kept) until every visible
-// mesh fits, and sets its centerOfInterest (an orthographic camera also gets its width); -shading sets
-// how snapshots shade meshes; -snapshot renders the view (meshes, the geometry overrides' render items
-// and UI drawables, the view's drawables: host/viewport/Snapshot.h) and writes a PNG file (result: the
-// path).
+// point with +Y up, -fit moves it along and across its view axis (orientation kept) until everything a
+// snapshot would draw fits (every visible mesh, and what shapes drawn through geometry overrides show:
+// host/viewport/Snapshot.h drawnBounds), and sets its centerOfInterest (an orthographic camera also gets
+// its width); -shading sets how snapshots shade meshes; -snapshot renders the view (meshes, the geometry
+// overrides' render items and UI drawables, the view's drawables: host/viewport/Snapshot.h) and writes a
+// PNG file (result: the path).
 // Flags act in that order. Every flag is checked before anything changes; a failure changes nothing.
 // Camera moves are undoable; the port, camera choice and shading are view settings, outside undo.
 // -q -size gives the port's width and height; -q -camera the camera's transform (both make the default
@@ -240,8 +241,9 @@ MStatus readRequest(const ArgumentReader& arguments, ViewportRequest& request) {
     if (request.fit) {
         MPoint centre;
         double radius = 0.0;
-        if (!drawnMeshBounds(scene(), centre, radius)) {
-            return fail("viewport: -fit found no visible mesh to frame", MStatus::kInvalidParameter);
+        if (!drawnBounds(scene(), centre, radius)) {
+            return fail("viewport: -fit found no visible mesh or drawn shape to frame",
+                        MStatus::kInvalidParameter);
         }
     }
     return readMouseEvents(arguments, request);
@@ -278,12 +280,14 @@ MStatus applyLookAt(const MPoint& target, Journal& journal) {
     return status;
 }
 
-// Puts the meshes' bounding sphere in the middle of the view, as large as the narrower field allows.
+// Puts the bounding sphere of what is drawn in the middle of the view, as large as the narrower field
+// allows.
 MStatus applyFit(Journal& journal) {
     MPoint centre;
     double radius = 0.0;
-    if (!drawnMeshBounds(scene(), centre, radius)) {
-        return fail("viewport: -fit found no visible mesh to frame", MStatus::kInvalidParameter);
+    if (!drawnBounds(scene(), centre, radius)) {
+        return fail("viewport: -fit found no visible mesh or drawn shape to frame",
+                    MStatus::kInvalidParameter);
     }
     radius = std::max(radius, 1.0e-3);
     View& view = View::instance();
