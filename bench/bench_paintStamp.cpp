@@ -17,6 +17,7 @@
 #include "core/paintcontext/BrushHandler.h"
 #include "core/paintcontext/MeshCache.h"
 #include "core/paintcontext/SurfaceNeighbourPointCloud.h"
+#include "core/paintcontext/TriangleRayBvh.h"
 #include "core/paintcontext/rayCasting.h"
 #include "core/paintcontext/weightColors.h"
 
@@ -232,8 +233,8 @@ void BeginStroke(benchmark::State& state) {
 }
 BENCHMARK(BeginStroke)->Arg(317)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The paint cursor's ray against every triangle of the plane (what each mouse event of the paint tool
-// costs today), hitting near the middle.
+// The paint cursor's ray against every triangle of the plane (the scan: the reference the tree is judged
+// against), hitting near the middle.
 void CursorRayCast(benchmark::State& state) {
     PaintScene& s = scene(static_cast<unsigned int>(state.range(0)));
     MeshTopology topology;
@@ -247,6 +248,39 @@ void CursorRayCast(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(topology.triangles.size);
 }
 BENCHMARK(CursorRayCast)->Arg(317)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same ray through the tree over the triangles (what each mouse event costs), and the tree's build and
+// a whole refit (paid at the first cast after the topology changed, or after every point moved).
+void CursorRayCastTree(benchmark::State& state) {
+    PaintScene& s = scene(static_cast<unsigned int>(state.range(0)));
+    MeshTopology topology;
+    topology.readFrom(MFnMesh(s.shape));
+    VectorMath::TriangleRayBvh tree;
+    tree.build(s.positions.data(), s.positions.size(), topology.triangles.get(), topology.triangles.size);
+    const VectorMath::Ray ray{{0.05f, 10.0f, 0.05f}, {0.0f, -20.0f, 0.0f}};
+    float u = 0.0f, v = 0.0f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            tree.closestIntersection(ray, s.positions.data(), topology.triangles.get(), u, v, s.everything));
+    }
+}
+BENCHMARK(CursorRayCastTree)->Arg(317)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void RayTreeBuildAndRefit(benchmark::State& state) {
+    PaintScene& s = scene(static_cast<unsigned int>(state.range(0)));
+    MeshTopology topology;
+    topology.readFrom(MFnMesh(s.shape));
+    VectorMath::TriangleRayBvh tree;
+    double refitSeconds = 0.0;
+    for (auto _ : state) {
+        tree.build(s.positions.data(), s.positions.size(), topology.triangles.get(), topology.triangles.size);
+        const auto start = std::chrono::steady_clock::now();
+        tree.refitAll(s.positions.data(), topology.triangles.get());
+        refitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["refitAll_ms"] = refitSeconds * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(RayTreeBuildAndRefit)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reads `count` scattered rows of 16 weights and writes them back, writes as many root rows and colours.
 void StampStreamBaseline(benchmark::State& state) {
