@@ -1,6 +1,8 @@
 #include "Cli.h"
 
 #include <cstddef>
+#include <string>
+#include <utility>
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "2.0.0"
@@ -122,6 +124,106 @@ CommandLineParse parseJobOptions(Job job, ArgumentReader& reader) {
     return parse;
 }
 
+bool isDigits(const std::string& text) {
+    return !text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// WIDTHxHEIGHT, each 16..8192.
+bool parseSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos || !isDigits(text.substr(0, x)) || !isDigits(text.substr(x + 1))) {
+        return false;
+    }
+    width = std::stoi(text.substr(0, x));
+    height = std::stoi(text.substr(x + 1));
+    return width >= 16 && width <= 8192 && height >= 16 && height <= 8192;
+}
+
+CommandLineParse parseRenderOptions(ArgumentReader& reader) {
+    CommandLineParse parse;
+    CommandLine& line = parse.commandLine;
+    line.job = Job::Render;
+    RenderRequest& request = line.render;
+    while (!reader.done()) {
+        std::string error;
+        std::string value;
+        const std::string& argument = reader.peek();
+        if (isHelpOption(argument)) {
+            CommandLineParse help;
+            help.ok = true;
+            help.commandLine.job = Job::Help;
+            return help;
+        }
+        if (!isOption(argument)) {
+            if (!request.scene.empty()) {
+                return failure("render takes one scene file: '" + argument + "'");
+            }
+            request.scene = reader.take();
+            continue;
+        }
+        if (argument == "--json") {
+            reader.take();
+            line.json = true;
+            continue;
+        }
+        std::string* target = nullptr;
+        std::string name;
+        for (const auto& [option, field] : {std::pair<const char*, std::string*>{"--plugin", &line.pluginPath},
+                                            {"--mesh", &request.mesh},
+                                            {"--layer", &request.layer},
+                                            {"--target", &request.target},
+                                            {"--mode", nullptr},
+                                            {"--size", nullptr},
+                                            {"--out", &request.out}}) {
+            if (reader.takeValueOption(option, value, error)) {
+                target = field != nullptr ? field : &value;
+                name = option;
+                break;
+            }
+        }
+        if (name.empty()) {
+            return failure("render: unknown option '" + argument + "'");
+        }
+        if (!error.empty()) {
+            return failure(error);
+        }
+        if (value.empty()) {
+            return failure("option " + name + " needs a value");
+        }
+        *target = value;
+        if (name == "--layer" && !isDigits(value)) {
+            return failure("--layer takes a layer id (a number): '" + value + "'");
+        }
+        if (name == "--target" && !isDigits(value) && value != "mask" && value != "dq") {
+            return failure("--target takes an influence index, mask or dq: '" + value + "'");
+        }
+        if (name == "--mode") {
+            const char* const modes[] = {"allInfluences", "currentInfluence", "currentInfluenceColored"};
+            request.mode = -1;
+            for (int m = 0; m < 3; ++m) {
+                if (value == modes[m] || value == std::to_string(m)) {
+                    request.mode = m;
+                }
+            }
+            if (request.mode < 0) {
+                return failure("--mode takes allInfluences, currentInfluence or currentInfluenceColored: '" +
+                               value + "'");
+            }
+        }
+        if (name == "--size" && !parseSize(value, request.width, request.height)) {
+            return failure("--size takes WIDTHxHEIGHT, each 16 to 8192: '" + value + "'");
+        }
+    }
+    if (request.scene.empty()) {
+        return failure("render needs a scene file");
+    }
+    if (request.out.empty()) {
+        return failure("render needs --out FILE.png");
+    }
+    parse.ok = true;
+    return parse;
+}
+
 } // namespace
 
 CommandLineParse parseCommandLine(const std::vector<std::string>& arguments) {
@@ -154,6 +256,9 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& arguments) {
     if (first == "demo") {
         return parseJobOptions(Job::Demo, reader);
     }
+    if (first == "render") {
+        return parseRenderOptions(reader);
+    }
     return failure("unknown job '" + first + "'");
 }
 
@@ -161,6 +266,8 @@ std::string usageText() {
     return "usage: velmora run [--json] [--keep-going] [--plugin PATH] [-c TEXT] [FILE ...]\n"
            "       velmora shell [--json] [--plugin PATH]\n"
            "       velmora demo [--out DIR]\n"
+           "       velmora render SCENE --out FILE.png [--mesh NAME] [--layer ID] [--target T] [--mode M]\n"
+           "                      [--size WxH] [--json] [--plugin PATH]\n"
            "       velmora --help | --version\n"
            "\n"
            "Runs scripts of the host command language in a headless host with the Velmora plug-in loaded.\n"
@@ -168,6 +275,10 @@ std::string usageText() {
            "  run            run the statements of each FILE, then each -c TEXT, in one session\n"
            "  shell          read statements from standard input until its end\n"
            "  demo           run examples/demo.mel in DIR (default: ./velmora-demo)\n"
+           "  render         open SCENE and picture a layer of a mesh's layer stack (default: the first mesh\n"
+           "                 with one, its current layer and paint target) as the paint tool colours it:\n"
+           "                 --target an influence index, mask or dq; --mode allInfluences,\n"
+           "                 currentInfluence or currentInfluenceColored; --size default 800x600\n"
            "  --json         one JSON object a line on standard output: statements, messages, callbacks\n"
            "  --keep-going   run the statements after a failing one as well\n"
            "  --plugin PATH  load this plug-in module instead of velmora2.so beside the program\n"

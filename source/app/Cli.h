@@ -6,7 +6,24 @@
 
 namespace velmora {
 
-enum class Job { Run, Shell, Demo, Help, Version };
+enum class Job { Run, Shell, Demo, Render, Help, Version };
+
+// render: what to picture. Values are checked by the parser (numbers are numbers, the target an influence
+// index, "mask" or "dq").
+struct RenderRequest {
+    std::string scene;
+    // The mesh's transform; empty: the first mesh with a layer stack.
+    std::string mesh;
+    // Layer id; empty: the stack's current layer.
+    std::string layer;
+    // Influence index, "mask" or "dq"; empty: the layer's current paint target.
+    std::string target;
+    // 0 all influences, 1 the target in grey, 2 the target in colours.
+    int mode = 0;
+    int width = 800;
+    int height = 600;
+    std::string out;
+};
 
 struct CommandLine {
     Job job = Job::Help;
@@ -22,6 +39,8 @@ struct CommandLine {
     std::vector<std::string> texts;
     // demo: where the demo writes its scene files; empty for the default.
     std::string outDirectory;
+    // render: the picture asked for.
+    RenderRequest render;
 };
 
 struct CommandLineParse {

@@ -2,6 +2,7 @@
 // plug-in loaded (see usageText() for the jobs it does).
 #include "Cli.h"
 #include "Demo.h"
+#include "Render.h"
 #include "Run.h"
 #include "Shell.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
         return shellJob(parse.commandLine);
     case Job::Demo:
         return demoJob(parse.commandLine);
+    case Job::Render:
+        return renderJob(parse.commandLine);
     }
     return 2;
 }

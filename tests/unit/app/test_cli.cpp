@@ -71,6 +71,29 @@ TEST(CommandLine, ShellAndDemoDefaults) {
     EXPECT_TRUE(demo.commandLine.outDirectory.empty());
 }
 
+TEST(CommandLine, RenderTakesASceneAndWhatToPicture) {
+    const CommandLineParse parse = parseCommandLine({"render", "rig.ma", "--out", "w.png", "--mesh", "|grp|arm",
+                                                     "--layer", "3", "--target=mask", "--mode",
+                                                     "currentInfluenceColored", "--size", "320x200"});
+    ASSERT_TRUE(parse.ok) << parse.error;
+    const velmora::RenderRequest& request = parse.commandLine.render;
+    EXPECT_EQ(parse.commandLine.job, Job::Render);
+    EXPECT_EQ(request.scene, "rig.ma");
+    EXPECT_EQ(request.out, "w.png");
+    EXPECT_EQ(request.mesh, "|grp|arm");
+    EXPECT_EQ(request.layer, "3");
+    EXPECT_EQ(request.target, "mask");
+    EXPECT_EQ(request.mode, 2);
+    EXPECT_EQ(request.width, 320);
+    EXPECT_EQ(request.height, 200);
+
+    const CommandLineParse defaults = parseCommandLine({"render", "rig.ma", "--out", "w.png", "--mode", "1"});
+    ASSERT_TRUE(defaults.ok) << defaults.error;
+    EXPECT_EQ(defaults.commandLine.render.mode, 1);
+    EXPECT_TRUE(defaults.commandLine.render.layer.empty());
+    EXPECT_EQ(defaults.commandLine.render.width, 800);
+}
+
 TEST(CommandLine, UsageErrors) {
     const struct {
         Arguments arguments;
@@ -89,6 +112,15 @@ TEST(CommandLine, UsageErrors) {
         {{"demo", "--json"}, "unknown option '--json'"},
         {{"demo", "--out"}, "--out needs a value"},
         {{"--version", "run"}, "--version takes no arguments"},
+        {{"render", "--out", "a.png"}, "needs a scene file"},
+        {{"render", "a.ma"}, "needs --out"},
+        {{"render", "a.ma", "b.ma", "--out", "a.png"}, "one scene file"},
+        {{"render", "a.ma", "--out", "a.png", "--layer", "2;quit"}, "--layer takes a layer id"},
+        {{"render", "a.ma", "--out", "a.png", "--target", "-1"}, "--target takes"},
+        {{"render", "a.ma", "--out", "a.png", "--mode", "wire"}, "--mode takes"},
+        {{"render", "a.ma", "--out", "a.png", "--size", "9000x10"}, "--size takes"},
+        {{"render", "a.ma", "--out", "a.png", "--keep-going"}, "unknown option"},
+        {{"render", "a.ma", "--out="}, "--out needs a value"},
     };
     for (const auto& c : cases) {
         const CommandLineParse parse = parseCommandLine(c.arguments);
