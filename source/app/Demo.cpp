@@ -50,7 +50,7 @@ int demoJob(const CommandLine& commandLine) {
     }
     const fs::path absoluteDirectory = fs::current_path(error);
 
-    Output output(false, std::cout, std::cerr);
+    Output output(false, std::cout, std::cerr, standardErrorIsTerminal());
     Session session(output);
     if (!session.loadPlugin(std::string())) {
         return 1;

@@ -1,6 +1,7 @@
 #include "Output.h"
 
 #include <rapidjson/stringbuffer.h>
+#include <unistd.h>
 #include <rapidjson/writer.h>
 
 #include <cmath>
@@ -172,7 +173,68 @@ std::string callbackJson(const host::CallbackEvent& event) {
     return buffer.GetString();
 }
 
-Output::Output(bool json, std::ostream& out, std::ostream& err) : json_(json), out_(out), err_(err) {}
+std::string progressJson(const host::ProgressEvent& event) {
+    rapidjson::StringBuffer buffer;
+    JsonWriter writer(buffer);
+    writer.StartObject();
+    writer.Key("event");
+    writer.String("progress");
+    writer.Key("title");
+    writeString(writer, event.title);
+    writer.Key("done");
+    writer.Uint64(event.done);
+    writer.Key("total");
+    writer.Uint64(event.total);
+    writer.Key("percent");
+    writer.Int(event.percent());
+    writer.Key("finished");
+    writer.Bool(event.finished);
+    writer.EndObject();
+    return buffer.GetString();
+}
+
+bool standardErrorIsTerminal() {
+    return isatty(STDERR_FILENO) != 0;
+}
+
+Output::Output(bool json, std::ostream& out, std::ostream& err, bool errIsTerminal)
+    : json_(json), out_(out), err_(err), errIsTerminal_(errIsTerminal && !json) {}
+
+void Output::progress(const host::ProgressEvent& event) {
+    const std::string text = event.title + ": " + std::to_string(event.percent()) + "%";
+    if (errIsTerminal_) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        // Redrawn in place; the spaces wipe what a longer earlier line left.
+        err_ << '\r' << text << "    ";
+        if (event.finished) {
+            err_ << '\n';
+        }
+        err_.flush();
+        progressLineOpen_ = !event.finished;
+        return;
+    }
+    // Logs and JSON: the first report, each new tenth, and the end (all done is said once, by the end).
+    const int step = event.percent() / 10;
+    auto found = progressSteps_.find(event.title);
+    if (!event.finished && ((found != progressSteps_.end() && found->second == step) || step == 10)) {
+        return;
+    }
+    if (event.finished) {
+        if (found != progressSteps_.end()) {
+            progressSteps_.erase(found);
+        }
+    } else {
+        progressSteps_[event.title] = step;
+    }
+    writeLine(json_ ? out_ : err_, json_ ? progressJson(event) : "// Progress: " + text + " //");
+}
+
+void Output::endProgressLine() {
+    if (progressLineOpen_) {
+        err_ << '\n';
+        progressLineOpen_ = false;
+    }
+}
 
 void Output::statement(const host::StatementOutcome& outcome) {
     if (json_) {
@@ -197,6 +259,7 @@ void Output::callback(const host::CallbackEvent& event) {
 
 void Output::writeLine(std::ostream& stream, const std::string& line) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    endProgressLine();
     // Flushed line by line so that standard output and standard error interleave in the order
     // things happened, and a shell user sees each answer at once.
     stream << line << '\n';
@@ -208,9 +271,11 @@ OutputConnection::OutputConnection(Output& output) {
     listener.onMessage = [&output](const host::LogEntry& entry) { output.message(entry); };
     listener.onCallback = [&output](const host::CallbackEvent& event) { output.callback(event); };
     host::Application::instance().setOutputListener(std::move(listener));
+    host::setProgressListener([&output](const host::ProgressEvent& event) { output.progress(event); });
 }
 
 OutputConnection::~OutputConnection() {
+    host::setProgressListener(host::ProgressListener());
     host::Application::instance().setOutputListener(host::OutputListener());
 }
 

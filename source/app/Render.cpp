@@ -55,7 +55,7 @@ std::string firstLayeredMesh() {
 
 int renderJob(const CommandLine& commandLine) {
     const RenderRequest& request = commandLine.render;
-    Output output(commandLine.json, std::cout, std::cerr);
+    Output output(commandLine.json, std::cout, std::cerr, standardErrorIsTerminal());
     Session session(output);
     if (!session.loadPlugin(commandLine.pluginPath)) {
         return 1;

@@ -8,7 +8,7 @@
 namespace velmora {
 
 int runJob(const CommandLine& commandLine) {
-    Output output(commandLine.json, std::cout, std::cerr);
+    Output output(commandLine.json, std::cout, std::cerr, standardErrorIsTerminal());
     Session session(output);
     if (!session.loadPlugin(commandLine.pluginPath)) {
         return 1;

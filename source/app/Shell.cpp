@@ -82,7 +82,7 @@ void runShell(Session& session, std::istream& in, std::ostream* promptStream) {
 }
 
 int shellJob(const CommandLine& commandLine) {
-    Output output(commandLine.json, std::cout, std::cerr);
+    Output output(commandLine.json, std::cout, std::cerr, standardErrorIsTerminal());
     Session session(output);
     if (!session.loadPlugin(commandLine.pluginPath)) {
         return 1;

@@ -148,3 +148,80 @@ TEST(OutputJson, EverythingGoesToStandardOutputInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// A task of 1000 steps advanced one at a time, shown at once.
+void runTask(velmora::Output& output, const std::string& title) {
+    host::setProgressListener([&output](const host::ProgressEvent& event) { output.progress(event); }, 0.0);
+    {
+        host::ProgressTask task(title, 1000);
+        for (int step = 0; step < 1000; ++step) {
+            task.advance();
+        }
+    }
+    host::setProgressListener(host::ProgressListener());
+}
+
+TEST(OutputProgress, LogsAndJsonGetATenthAtATimeATerminalOneLineRedrawn) {
+    std::ostringstream out, err;
+    velmora::Output log(false, out, err);
+    runTask(log, "Opening big.ma");
+    std::istringstream lines(err.str());
+    std::vector<std::string> written;
+    for (std::string line; std::getline(lines, line);) {
+        written.push_back(line);
+    }
+    ASSERT_EQ(written.size(), 11u) << err.str();
+    EXPECT_EQ(written.front(), "// Progress: Opening big.ma: 0% //");
+    EXPECT_EQ(written[5], "// Progress: Opening big.ma: 50% //");
+    EXPECT_EQ(written.back(), "// Progress: Opening big.ma: 100% //");
+    EXPECT_TRUE(out.str().empty());
+
+    std::ostringstream jsonOut, jsonErr;
+    velmora::Output json(true, jsonOut, jsonErr);
+    runTask(json, "Importing \"rig\".fbx");
+    std::istringstream events(jsonOut.str());
+    std::string first;
+    std::getline(events, first);
+    const rapidjson::Document start = parseJson(first);
+    EXPECT_STREQ(start["event"].GetString(), "progress");
+    EXPECT_STREQ(start["title"].GetString(), "Importing \"rig\".fbx");
+    EXPECT_EQ(start["total"].GetUint64(), 1000u);
+    EXPECT_FALSE(start["finished"].GetBool());
+    std::string last = first;
+    for (std::string line; std::getline(events, line);) {
+        last = line;
+    }
+    const rapidjson::Document end = parseJson(last);
+    EXPECT_TRUE(end["finished"].GetBool());
+    EXPECT_EQ(end["percent"].GetInt(), 100);
+    EXPECT_TRUE(jsonErr.str().empty());
+
+    // On a terminal: one line redrawn in place, ended when the work ends or a message comes between.
+    std::ostringstream termOut, termErr;
+    velmora::Output terminal(false, termOut, termErr, true);
+    host::setProgressListener([&terminal](const host::ProgressEvent& event) { terminal.progress(event); }, 0.0);
+    {
+        host::ProgressTask task("Transfer", 4);
+        task.advance(2);
+        terminal.message(LogEntry{MessageKind::Warning, "a vertex has no match"});
+        task.advance(2);
+    }
+    host::setProgressListener(host::ProgressListener());
+    EXPECT_EQ(termErr.str(), "\rTransfer: 0%    \rTransfer: 50%    \n// Warning: a vertex has no match //\n"
+                             "\rTransfer: 100%    \rTransfer: 100%    \n");
+}
+
+TEST(OutputProgress, QuickWorkIsNotShown) {
+    std::vector<host::ProgressEvent> heard;
+    host::setProgressListener([&heard](const host::ProgressEvent& event) { heard.push_back(event); }, 60.0);
+    {
+        host::ProgressTask task("Opening small.ma", 10);
+        task.advance(10);
+    }
+    host::setProgressListener(host::ProgressListener());
+    EXPECT_TRUE(heard.empty());
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "core/transfer/transfer.h"
 
+#include "core/ProgressScope.h"
 #include "core/SkinLayer.h"
 #include "core/SkinLayerManager.h"
 #include "core/StatusException.h"
@@ -55,8 +56,32 @@ void transferLayer(const VertexRange& range, const LayerWeightData& source, Laye
                  undoRecord != nullptr ? &undoRecord->maskChange : nullptr);
 }
 
+namespace {
+
+int countDescendants(const SkinLayer& layer) {
+    int count = 0;
+    for (const SkinLayer* child : layer.getChildren()) {
+        count += 1 + countDescendants(*child);
+    }
+    return count;
+}
+
+void transferChildren(const VertexRange& range, const SkinLayer& sourceLayer, SkinLayer& destinationParent,
+                      std::vector<SkinLayer*>& createdLayers, const WeightTransferAssociation& association,
+                      ProgressScope* progress);
+
+} // namespace
+
 void recursiveTransferLayer(const VertexRange& range, const SkinLayer& sourceLayer, SkinLayer& destinationParent,
                             std::vector<SkinLayer*>& createdLayers, const WeightTransferAssociation& association) {
+    transferChildren(range, sourceLayer, destinationParent, createdLayers, association, nullptr);
+}
+
+namespace {
+
+void transferChildren(const VertexRange& range, const SkinLayer& sourceLayer, SkinLayer& destinationParent,
+                      std::vector<SkinLayer*>& createdLayers, const WeightTransferAssociation& association,
+                      ProgressScope* progress) {
     // A copy: when both trees are the same stack, the children gain new siblings while we walk them.
     const std::vector<SkinLayer*> children = sourceLayer.getChildren();
     for (const SkinLayer* child : children) {
@@ -68,10 +93,15 @@ void recursiveTransferLayer(const VertexRange& range, const SkinLayer& sourceLay
         layer->setEnabled(child->isEnabled());
         layer->getEffects().setMirrorOptions(child->getEffects().mirrorOptions);
         transferLayer(range, *child, *layer, association, nullptr);
-        recursiveTransferLayer(range, *child, *layer, createdLayers, association);
+        if (progress != nullptr) {
+            progress->step();
+        }
+        transferChildren(range, *child, *layer, createdLayers, association, progress);
         layer->vertexRangeChanged(range);
     }
 }
+
+} // namespace
 
 void transferLayers(SkinLayerManager& source, SkinLayerManager& destination, VertexMappingMode mode,
                     const InfluencesMapping& logicalMapping, std::vector<SkinLayer*>& createdLayers) {
@@ -97,6 +127,8 @@ void transferLayers(SkinLayerManager& source, SkinLayerManager& destination, Ver
         throwStatusException("Velmora: the source layer stack has no mesh", MStatus::kFailure);
     }
 
+    // One step to match the vertices, one per layer.
+    ProgressScope progress("Velmora: transferring layers", 1 + countDescendants(*source.getRootLayer()));
     WeightTransferAssociation association;
     association.mapping.copyFrom(logicalMapping);
     association.associations.initVertexTransferFrom(sourceMesh, destination.getInputMesh(), false, sourceMatrix,
@@ -107,7 +139,9 @@ void transferLayers(SkinLayerManager& source, SkinLayerManager& destination, Ver
     range.rebuildSortedCache();
     range.changeType = VertexRange::CHANGE_TYPE_ALL;
     requireCovers(range, association.associations.size(), "the vertex associations");
-    recursiveTransferLayer(range, *source.getRootLayer(), *destination.getRootLayer(), createdLayers, association);
+    progress.step();
+    transferChildren(range, *source.getRootLayer(), *destination.getRootLayer(), createdLayers, association,
+                     &progress);
 }
 
 } // namespace Transfer
