@@ -333,6 +333,16 @@ void displayChangedInCurrentPaintContext() {
 }
 
 void PaintContext::updateMouseInfo(const MEvent& event) {
+    // The painted shape may have been moved since the last event: the display mesh and the cursor follow.
+    if (shapePath.isValid()) {
+        const MMatrix world = shapePath.inclusiveMatrix();
+        if (world != MeshCache::current.objectToWorld) {
+            MeshCache::current.objectToWorld = world;
+            if (!displayTransform.isNull()) {
+                placeDisplayTransform(displayTransform, world);
+            }
+        }
+    }
     EventPosition position;
     position.readFrom(event);
     currentSettings = PaintSettings::global.variationForInput(event.isModifierControl(), event.isModifierShift());
