@@ -89,6 +89,14 @@ const unsigned int* MeshCache::closestIntersection(const VectorMath::Ray& ray, f
     if (points.empty() || triangles.empty()) {
         return nullptr;
     }
+    updateRayTree();
+    return rayTree.closestIntersection(ray, points.get(), triangles.get(), u, v, selection);
+}
+
+void MeshCache::updateRayTree() {
+    if (points.empty() || triangles.empty()) {
+        return;
+    }
     if (rayTreeTopology != topologyRevision || rayTree.empty()) {
         rayTree.build(points.get(), points.size, triangles.get(), triangles.size);
         rayTreeTopology = topologyRevision;
@@ -98,5 +106,4 @@ const unsigned int* MeshCache::closestIntersection(const VectorMath::Ray& ray, f
         rayTree.refit(points.get(), triangles.get(), movedForRayTree.vertices);
     }
     movedForRayTree.clear();
-    return rayTree.closestIntersection(ray, points.get(), triangles.get(), u, v, selection);
 }

@@ -83,6 +83,9 @@ public:
     // refitted at the first cast after points moved. u and v are the hit's barycentric coordinates.
     const unsigned int* closestIntersection(const VectorMath::Ray& ray, float& u, float& v,
                                             const SelectionWeight& selection);
+    // Builds or refits the tree now (the paint tool does it when it takes a mesh, so that the first mouse
+    // event does not pay for the build).
+    void updateRayTree();
 
 private:
     VectorMath::TriangleRayBvh rayTree;

@@ -273,6 +273,7 @@ void PaintContext::updateCurrentMesh() {
     MeshCache::current.objectToWorld = shapePath.inclusiveMatrix();
     if (createDisplayNode(manager->getSkinCluster(), displayTransform, displayNode)) {
         placeDisplayTransform(displayTransform, MeshCache::current.objectToWorld);
+        MeshCache::current.updateRayTree();
     }
     setDisplayNodeVisible(true);
 }
