@@ -158,10 +158,15 @@ MObject bindSkin(const MObject& meshTransformOrShape, const std::vector<MObject>
     for (Node* joint : jointNodes) {
         bindPreMatrices.push_back(worldMatrixOf(*joint).inverse());
     }
-    modifier.addOperation([keepOriginal, keepCluster, method, bindPreMatrices](Journal& journal) {
+    const MMatrix geometryMatrix = worldMatrixOf(*shape);
+    modifier.addOperation([keepOriginal, keepCluster, method, bindPreMatrices, geometryMatrix](Journal& journal) {
         Scene& scene = currentScene();
         MStatus result =
             scene.setValue(*keepOriginal, PlugPath(dagAttributes().intermediateObject), 1.0, &journal);
+        if (result) {
+            result = scene.setValue(*keepCluster, PlugPath(skinClusterAttributes().geomMatrix), geometryMatrix,
+                                    &journal);
+        }
         if (result) {
             result = scene.setValue(*keepCluster, PlugPath(skinClusterAttributes().skinningMethod),
                                     static_cast<double>(method), &journal);
