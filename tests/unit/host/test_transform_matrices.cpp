@@ -111,7 +111,9 @@ protected:
     }
     static MMatrix matrixAt(const MPlug& p) { return MFnMatrixData(p.asMObject()).matrix(); }
     static MMatrix localMatrix(const char* node) { return matrixAt(plug(node, "m")); }
-    static MMatrix worldMatrix(const char* node) { return matrixAt(plug(node, "wm").elementByLogicalIndex(0)); }
+    static MMatrix worldMatrix(const char* node) {
+        return matrixAt(plug(node, "wm").elementByLogicalIndex(0));
+    }
 
     static void setTriple(const char* node, const char* attribute, const MVector& v) {
         const MPlug parent = plug(node, attribute);
@@ -126,7 +128,8 @@ protected:
         for (const MVector& probe : kProbes) {
             const MPoint placed = MPoint(probe) * m;
             const MVector expected = place(values, probe);
-            EXPECT_NEAR(placed.x, expected.x, 1e-9) << name << " probe " << probe.x << " " << probe.y << " " << probe.z;
+            EXPECT_NEAR(placed.x, expected.x, 1e-9)
+                << name << " probe " << probe.x << " " << probe.y << " " << probe.z;
             EXPECT_NEAR(placed.y, expected.y, 1e-9) << name;
             EXPECT_NEAR(placed.z, expected.z, 1e-9) << name;
         }
@@ -139,7 +142,7 @@ TEST_F(TransformMatricesTest, TransformMatrixFollowsEveryRotateOrderPivotAndShea
     std::vector<TransformCase> cases;
     for (int order = 0; order < 6; ++order) {
         TransformCase c;
-    c.name = kOrders[order];
+        c.name = kOrders[order];
         c.r = MVector(30, 45, 60);
         c.ro = order;
         cases.push_back(c);
@@ -192,7 +195,9 @@ TEST_F(TransformMatricesTest, TransformMatrixFollowsEveryRotateOrderPivotAndShea
         ASSERT_TRUE(plug("node", "ro").setShort(static_cast<short>(c.ro)));
         expectPlaces(
             localMatrix("node"),
-            [](const void* values, MVector p) { return placeByTransform(*static_cast<const TransformCase*>(values), p); },
+            [](const void* values, MVector p) {
+                return placeByTransform(*static_cast<const TransformCase*>(values), p);
+            },
             &c, c.name);
     }
 }
@@ -263,7 +268,9 @@ TEST_F(TransformMatricesTest, JointMatrixTakesRotateAxisOrientAndInverseScale) {
         ASSERT_TRUE(plug("bone", "ro").setShort(static_cast<short>(c.ro)));
         expectPlaces(
             localMatrix("bone"),
-            [](const void* values, MVector p) { return placeByJoint(*static_cast<const JointCase*>(values), p); },
+            [](const void* values, MVector p) {
+                return placeByJoint(*static_cast<const JointCase*>(values), p);
+            },
             &c, c.name);
     }
 }
@@ -281,7 +288,8 @@ TEST_F(TransformMatricesTest, WithoutInheritsTransformTheWorldMatrixIsTheNodesOw
     EXPECT_TRUE(worldMatrix("child").isEquivalent(localMatrix("child"), 1e-12));
     EXPECT_TRUE((MPoint() * worldMatrix("grandchild")).isEquivalent(MPoint(1, 2, 0), 1e-12))
         << "a child of the node is placed under the node alone";
-    EXPECT_TRUE(matrixAt(plug("child", "pm").elementByLogicalIndex(0)).isEquivalent(worldMatrix("parent"), 1e-12))
+    EXPECT_TRUE(
+        matrixAt(plug("child", "pm").elementByLogicalIndex(0)).isEquivalent(worldMatrix("parent"), 1e-12))
         << "the parent matrix still holds the parent's placement";
     MSelectionList list;
     list.add("grandchild");

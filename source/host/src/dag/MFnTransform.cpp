@@ -57,7 +57,8 @@ MEulerRotation::RotationOrder rotateOrderOf(host::Node& node) {
     const host::Value value = node.readValue(host::PlugPath(attribute));
     const double* number = std::get_if<double>(&value);
     const int order = number != nullptr ? static_cast<int>(*number) : 0;
-    return order >= 0 && order <= 5 ? static_cast<MEulerRotation::RotationOrder>(order) : MEulerRotation::kXYZ;
+    return order >= 0 && order <= 5 ? static_cast<MEulerRotation::RotationOrder>(order)
+                                    : MEulerRotation::kXYZ;
 }
 
 // The world matrix of the node's parent (identity under the world).
@@ -135,8 +136,8 @@ MStatus MFnTransform::setRotation(const MEulerRotation& rotation, MSpace::Space 
     MEulerRotation local =
         rotation.order == order ? rotation : MEulerRotation::decompose(rotation.asMatrix(), order);
     if (space == MSpace::kWorld) {
-        local = MEulerRotation::decompose(local.asMatrix() * rotationOnly(parentWorldMatrix(object_)).inverse(),
-                                          order);
+        local = MEulerRotation::decompose(
+            local.asMatrix() * rotationOnly(parentWorldMatrix(object_)).inverse(), order);
     }
     return setTriple(*node, "rotate", local.asVector() * kDegreesPerRadian);
 }
@@ -147,7 +148,8 @@ MStatus MFnTransform::rotateBy(const MEulerRotation& rotation, MSpace::Space spa
     if (!status) {
         return status;
     }
-    return setRotation(MEulerRotation::decompose(current.asMatrix() * rotation.asMatrix(), current.order), space);
+    return setRotation(MEulerRotation::decompose(current.asMatrix() * rotation.asMatrix(), current.order),
+                       space);
 }
 
 MStatus MFnTransform::getScale(double scale[3]) const {

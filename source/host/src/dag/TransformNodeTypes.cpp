@@ -72,7 +72,9 @@ public:
         if (attributeOf(plug.attribute()).get() != dagAttributes().matrix) {
             return MStatus::kUnknownParameter;
         }
-        const auto vector = [&block](const MObject& attribute) { return block.inputValue(attribute).asVector(); };
+        const auto vector = [&block](const MObject& attribute) {
+            return block.inputValue(attribute).asVector();
+        };
         MMatrix local;
         if (isJoint()) {
             JointValues joint;
@@ -176,10 +178,10 @@ MStatus initializeTransform(NodeType&) {
     MPxNode::attributeAffects(inherits, objectOf(dag.worldMatrix));
     MPxNode::attributeAffects(inherits, objectOf(dag.worldInverseMatrix));
 
-    for (const MObject* input : {&attributes.translate, &attributes.rotate, &attributes.scale, &attributes.shear,
-                                 &attributes.rotateOrder, &attributes.rotatePivot, &attributes.scalePivot,
-                                 &attributes.rotatePivotTranslate, &attributes.scalePivotTranslate,
-                                 &attributes.rotateAxis}) {
+    for (const MObject* input :
+         {&attributes.translate, &attributes.rotate, &attributes.scale, &attributes.shear,
+          &attributes.rotateOrder, &attributes.rotatePivot, &attributes.scalePivot,
+          &attributes.rotatePivotTranslate, &attributes.scalePivotTranslate, &attributes.rotateAxis}) {
         affectsPlacement(*input);
     }
     return MStatus::kSuccess;
@@ -236,12 +238,12 @@ MMatrix transformMatrix(const TransformValues& v) {
 }
 
 MMatrix jointMatrix(const JointValues& v) {
-    MMatrix local = scaleMatrix(v.scale) * rotationMatrix(v.rotateAxis, 0) * rotationMatrix(v.rotate, v.rotateOrder) *
-                    rotationMatrix(v.jointOrient, 0);
+    MMatrix local = scaleMatrix(v.scale) * rotationMatrix(v.rotateAxis, 0) *
+                    rotationMatrix(v.rotate, v.rotateOrder) * rotationMatrix(v.jointOrient, 0);
     if (v.segmentScaleCompensate) {
         const auto inverse = [](double s) { return s != 0.0 ? 1.0 / s : 1.0; };
-        local *= scaleMatrix(MVector(inverse(v.inverseScale.x), inverse(v.inverseScale.y),
-                                     inverse(v.inverseScale.z)));
+        local *= scaleMatrix(
+            MVector(inverse(v.inverseScale.x), inverse(v.inverseScale.y), inverse(v.inverseScale.z)));
     }
     return local * translationMatrix(v.translate);
 }

@@ -203,7 +203,9 @@ MStatus initializeTweak(NodeType&) {
     compound.setArray(true);
     MPxNode::addAttribute(vlist);
 
-    for (const MObject* source : {&input, &inputGeometry, &vlist, &vertex, &offsets[0], &offsets[1], &offsets[2]}) {
+    for (const MObject* source :
+         {&input, &inputGeometry, &vlist, &vertex, static_cast<const MObject*>(&offsets[0]),
+          static_cast<const MObject*>(&offsets[1]), static_cast<const MObject*>(&offsets[2])}) {
         MPxNode::attributeAffects(*source, output);
     }
     tweak.input = added(input);

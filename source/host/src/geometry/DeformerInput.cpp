@@ -8,7 +8,8 @@ std::shared_ptr<const MeshGeometry> deformerInputGeometry(Node& node, const Plug
     // Reading the plug brings it up to date, so that later changes upstream dirty it again.
     const Value value = node.readValue(input);
     const Connection* connection = node.incomingCovering(input);
-    if (connection != nullptr && connection->source != nullptr && connection->source->apiType() == MFn::kMesh &&
+    if (connection != nullptr && connection->source != nullptr &&
+        connection->source->apiType() == MFn::kMesh &&
         connection->sourcePath.attribute == connection->source->findAttribute("worldMesh")) {
         return connection->source->meshGeometry(nullptr);
     }

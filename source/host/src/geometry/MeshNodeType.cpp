@@ -1,7 +1,7 @@
 // The "mesh" shape: with a connected inMesh it passes that mesh to outMesh; without one it holds
 // its own geometry in outMesh (set through MFnMesh or the plug). An input from a node the host cannot
-// evaluate leaves the mesh its own geometry, with a warning naming that node. worldMesh[0] is outMesh placed in
-// the world by the shape's world matrix.
+// evaluate leaves the mesh its own geometry, with a warning naming that node. worldMesh[0] is outMesh placed
+// in the world by the shape's world matrix.
 
 #include <host/dag/BuiltInNodes.h>
 #include <host/geometry/MeshGeometry.h>
@@ -113,8 +113,7 @@ public:
             node.markClean(PlugPath(mesh.outMesh));
             return MStatus::kSuccess;
         }
-        return currentScene().setValue(node, PlugPath(mesh.outMesh),
-                                                        dataFor(std::move(geometry)), nullptr);
+        return currentScene().setValue(node, PlugPath(mesh.outMesh), dataFor(std::move(geometry)), nullptr);
     }
 
 private:

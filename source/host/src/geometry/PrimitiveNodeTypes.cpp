@@ -78,7 +78,8 @@ public:
         const PrimitiveValues values{node};
         const auto geometry = values.axisIsY() ? build_(values) : nullptr;
         const PlugPath output(outputAttribute);
-        node.storeValue(output, geometry != nullptr ? MObject(std::make_shared<MeshDataObject>(geometry)) : MObject());
+        node.storeValue(output, geometry != nullptr ? MObject(std::make_shared<MeshDataObject>(geometry))
+                                                    : MObject());
         node.markClean(output);
         return MStatus::kSuccess;
     }
@@ -96,10 +97,12 @@ struct Input {
 };
 
 MStatus addPrimitiveAttributes(std::initializer_list<Input> inputs) {
-    const MObject output(outputAttribute->owner->attributes()[static_cast<std::size_t>(outputAttribute->index)]);
+    const MObject output(
+        outputAttribute->owner->attributes()[static_cast<std::size_t>(outputAttribute->index)]);
     MFnNumericAttribute numeric;
     for (const Input& input : inputs) {
-        const MObject attribute = numeric.create(input.longName, input.shortName, input.type, input.defaultValue);
+        const MObject attribute =
+            numeric.create(input.longName, input.shortName, input.type, input.defaultValue);
         MPxNode::addAttribute(attribute);
         MPxNode::attributeAffects(attribute, output);
     }
@@ -160,15 +163,16 @@ std::shared_ptr<const MeshGeometry> buildCube(const PrimitiveValues& v) {
 }
 
 std::shared_ptr<const MeshGeometry> buildPlane(const PrimitiveValues& v) {
-    return makePlane(v.number("w", 1.0), v.number("h", 1.0), v.count("sw", "sx", 10), v.count("sh", "sy", 10));
+    return makePlane(v.number("w", 1.0), v.number("h", 1.0), v.count("sw", "sx", 10),
+                     v.count("sh", "sy", 10));
 }
 
 std::shared_ptr<const MeshGeometry> buildCylinder(const PrimitiveValues& v) {
     if (v.number("rcp", 0.0) != 0.0) {
         return nullptr; // rounded caps are not built
     }
-    return makeCylinder(v.number("r", 1.0), v.number("h", 2.0), v.count("sa", "sx", 20), v.count("sh", "sy", 1),
-                        v.count("sc", "sz", 0));
+    return makeCylinder(v.number("r", 1.0), v.number("h", 2.0), v.count("sa", "sx", 20),
+                        v.count("sh", "sy", 1), v.count("sc", "sz", 0));
 }
 
 std::shared_ptr<const MeshGeometry> buildSphere(const PrimitiveValues& v) {
@@ -201,7 +205,8 @@ MStatus initializePrimitiveBase(NodeType&) {
     const char* const axisLong[3] = {"axisX", "axisY", "axisZ"};
     const char* const axisShort[3] = {"axx", "axy", "axz"};
     for (int i = 0; i < 3; ++i) {
-        axisChildren[i] = numeric.create(axisLong[i], axisShort[i], MFnNumericData::kDouble, i == 1 ? 1.0 : 0.0);
+        axisChildren[i] =
+            numeric.create(axisLong[i], axisShort[i], MFnNumericData::kDouble, i == 1 ? 1.0 : 0.0);
     }
     const MObject axis = numeric.create("axis", "ax", axisChildren[0], axisChildren[1], axisChildren[2]);
     MPxNode::addAttribute(axis);

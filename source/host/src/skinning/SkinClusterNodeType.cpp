@@ -164,9 +164,10 @@ private:
         const PlugPath output(skin.outputGeometry, {index});
         const auto input = deformerInputGeometry(node, PlugPath(skin.inputGeometry, {index}));
         const bool single = node.existingIndices(PlugPath(skin.input)).size() <= 1;
-        node.storeValue(output, input != nullptr
-                                    ? MObject(std::make_shared<MeshDataObject>(deform(node, input, index, single)))
-                                    : MObject());
+        node.storeValue(output,
+                        input != nullptr
+                            ? MObject(std::make_shared<MeshDataObject>(deform(node, input, index, single)))
+                            : MObject());
         node.markClean(output);
     }
 
@@ -177,7 +178,8 @@ private:
         setup.input = input;
         setup.envelope = numberOf(node.readValue(PlugPath(skin.envelope)), 1.0);
         setup.skinningMethod = static_cast<int>(numberOf(node.readValue(PlugPath(skin.skinningMethod)), 0.0));
-        setup.normalizeWeights = static_cast<int>(numberOf(node.readValue(PlugPath(skin.normalizeWeights)), 1.0));
+        setup.normalizeWeights =
+            static_cast<int>(numberOf(node.readValue(PlugPath(skin.normalizeWeights)), 1.0));
         SkinningMatrices matrices;
         const MMatrix geometryMatrix = matrixOf(node.readValue(PlugPath(skin.geomMatrix)));
         const bool placed = geometryMatrix != MMatrix::identity;
@@ -194,8 +196,7 @@ private:
         // rows are deformed again over a copy of its points, the rest is what it was.
         const bool allRows = weights.takeChangedRows(changedRows);
         const bool partial = single && !allRows && !blendWeightsChanged && last.output != nullptr &&
-                             last.sameSetup(setup) &&
-                             last.output->vertexCount() == input->vertexCount();
+                             last.sameSetup(setup) && last.output->vertexCount() == input->vertexCount();
         blendWeightsChanged = false;
         if (partial && changedRows.empty()) {
             return last.output;
@@ -327,9 +328,9 @@ MStatus initializeSkinCluster(NodeType&) {
     typed.setStorable(false);
     MPxNode::addAttribute(outputGeometry);
 
-    for (const MObject* source : {&matrix, &bindPreMatrix, &weightList, &weights, &blendWeights,
-                                  &skinningMethod, &normalizeWeights, &envelope, &input, &inputGeometry,
-                                  &geomMatrix}) {
+    for (const MObject* source :
+         {&matrix, &bindPreMatrix, &weightList, &weights, &blendWeights, &skinningMethod, &normalizeWeights,
+          &envelope, &input, &inputGeometry, &geomMatrix}) {
         MPxNode::attributeAffects(*source, outputGeometry);
     }
 
