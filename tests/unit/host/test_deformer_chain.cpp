@@ -4,6 +4,7 @@
 // worked out here. Then primitive construction nodes feeding a mesh, and a source the host cannot
 // evaluate, which leaves the mesh its saved shape.
 #include <host/application/Application.h>
+#include <host/commands/CommandEngine.h>
 #include <host/geometry/MeshGeometry.h>
 #include <host/geometry/Primitives.h>
 #include <host/graph/Node.h>
@@ -37,7 +38,9 @@ protected:
         app.setConsoleEcho(true);
     }
 
-    void run(const std::string& script) { ASSERT_TRUE(app.runScript(script)) << script; }
+    void run(const std::string& script) {
+        ASSERT_TRUE(host::CommandEngine::instance().execute(script, nullptr, true)) << script;
+    }
 
     static MObject nodeNamed(const char* name) {
         MSelectionList list;

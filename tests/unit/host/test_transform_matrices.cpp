@@ -2,6 +2,7 @@
 // each step (pivot offsets, scale, shear, the rotations axis by axis in the rotate order, joint orient,
 // inverse scale) is applied to probe points in turn, independently of the matrix code.
 #include <host/application/Application.h>
+#include <host/commands/CommandEngine.h>
 #include <maya/MDagPath.h>
 #include <maya/MFnDependencyNode.h>
 #include <maya/MFnMatrixData.h>
@@ -97,7 +98,9 @@ protected:
         app.setConsoleEcho(true);
     }
 
-    void run(const std::string& script) { ASSERT_TRUE(app.runScript(script)) << script; }
+    void run(const std::string& script) {
+        ASSERT_TRUE(host::CommandEngine::instance().execute(script, nullptr, true)) << script;
+    }
 
     static MObject nodeNamed(const char* name) {
         MSelectionList list;
