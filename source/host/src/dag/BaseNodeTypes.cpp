@@ -4,9 +4,11 @@
 #include <host/graph/Node.h>
 #include <host/graph/NodeRegistry.h>
 #include <maya/MDataBlock.h>
+#include <maya/MFnCompoundAttribute.h>
 #include <maya/MFnMatrixAttribute.h>
 #include <maya/MFnMessageAttribute.h>
 #include <maya/MFnNumericAttribute.h>
+#include <maya/MFnTypedAttribute.h>
 #include <maya/MPlug.h>
 
 #include "graph/BuiltInTypes.h"
@@ -46,6 +48,23 @@ MStatus initializeDagNode(NodeType& type) {
     MPxNode::addAttribute(visibility);
     const MObject intermediate = numeric.create("intermediateObject", "io", MFnNumericData::kBoolean, 0.0);
     MPxNode::addAttribute(intermediate);
+
+    // Set and group membership of each instance: instObjGroups[i].objectGroups[k] with the group's
+    // components, id and colour. Files connect deformer groups and sets here; nothing evaluates them.
+    MFnTypedAttribute typed;
+    const MObject componentList = typed.create("objectGrpCompList", "gcl", MFnData::kComponentList);
+    const MObject groupId = numeric.create("objectGroupId", "gid", MFnNumericData::kInt, 0.0);
+    const MObject groupColor = numeric.create("objectGrpColor", "gco", MFnNumericData::kShort, 0.0);
+    MFnCompoundAttribute compound;
+    const MObject objectGroups = compound.create("objectGroups", "og");
+    compound.addChild(componentList);
+    compound.addChild(groupId);
+    compound.addChild(groupColor);
+    compound.setArray(true);
+    const MObject instObjGroups = compound.create("instObjGroups", "iog");
+    compound.addChild(objectGroups);
+    compound.setArray(true);
+    MPxNode::addAttribute(instObjGroups);
 
     MFnMatrixAttribute matrixFn;
     const MObject matrix = matrixFn.create("matrix", "m");
@@ -88,7 +107,8 @@ PlugPath firstInstance(const Attribute* attribute) {
     return PlugPath(attribute, {0u});
 }
 
-// The world placement of a DAG node: matrix * parentMatrix, each DAG node having one instance.
+// The world placement of a DAG node: matrix * parentMatrix (matrix alone when it does not inherit its
+// parents' transform), each DAG node having one instance.
 MStatus computeDagMatrices(Node& node, const MPlug& plug, MDataBlock&) {
     const auto attribute = attributeOf(plug.attribute());
     const Attribute* a = attribute.get();
@@ -102,7 +122,10 @@ MStatus computeDagMatrices(Node& node, const MPlug& plug, MDataBlock&) {
             result = result.inverse();
         }
     } else if (a == dag.worldMatrix || a == dag.worldInverseMatrix) {
-        result = matrixValue(node, PlugPath(dag.matrix)) * matrixValue(node, firstInstance(dag.parentMatrix));
+        result = matrixValue(node, PlugPath(dag.matrix));
+        if (inheritsTransform(node)) {
+            result *= matrixValue(node, firstInstance(dag.parentMatrix));
+        }
         if (a == dag.worldInverseMatrix) {
             result = result.inverse();
         }
@@ -154,6 +177,8 @@ void registerBuiltInNodeTypes(NodeRegistry& registry) {
     registerBaseNodeTypes(registry);
     registerTransformNodeTypes(registry);
     registerMeshNodeType(registry);
+    registerDeformerChainNodeTypes(registry);
+    registerPrimitiveNodeTypes(registry);
     registerSkinClusterNodeType(registry);
     registerCameraNodeType(registry);
 }

@@ -195,6 +195,9 @@ MMatrix MDagPath::productOfMatrices(std::size_t count) const {
     for (std::size_t i = count; i-- > 0;) {
         if (const auto node = host::nodeOf(nodes_[i])) {
             result *= localMatrix(*node);
+            if (!host::inheritsTransform(*node)) {
+                break;
+            }
         }
     }
     return result;

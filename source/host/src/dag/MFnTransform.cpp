@@ -48,6 +48,19 @@ MStatus setTriple(host::Node& node, const char* name, const MVector& value) {
     return MStatus::kSuccess;
 }
 
+// The node's rotate order (.ro), xyz when it has none.
+MEulerRotation::RotationOrder rotateOrderOf(host::Node& node) {
+    const host::Attribute* attribute = node.findAttribute("rotateOrder");
+    if (attribute == nullptr) {
+        return MEulerRotation::kXYZ;
+    }
+    const host::Value value = node.readValue(host::PlugPath(attribute));
+    const double* number = std::get_if<double>(&value);
+    const int order = number != nullptr ? static_cast<int>(*number) : 0;
+    return order >= 0 && order <= 5 ? static_cast<MEulerRotation::RotationOrder>(order)
+                                    : MEulerRotation::kXYZ;
+}
+
 // The world matrix of the node's parent (identity under the world).
 MMatrix parentWorldMatrix(const MObject& object) {
     MDagPath path;
@@ -106,9 +119,11 @@ MStatus MFnTransform::translateBy(const MVector& offset, MSpace::Space space) {
 MStatus MFnTransform::getRotation(MEulerRotation& rotation, MSpace::Space space) const {
     MStatus* status = nullptr;
     VLM_DAG_NODE_OR(MStatus::kInvalidParameter)
-    rotation = MEulerRotation(tripleValue(*node, "rotate") / kDegreesPerRadian);
+    const MEulerRotation::RotationOrder order = rotateOrderOf(*node);
+    rotation = MEulerRotation(tripleValue(*node, "rotate") / kDegreesPerRadian, order);
     if (space == MSpace::kWorld) {
-        rotation = MEulerRotation::decompose(rotation.asMatrix() * rotationOnly(parentWorldMatrix(object_)));
+        rotation =
+            MEulerRotation::decompose(rotation.asMatrix() * rotationOnly(parentWorldMatrix(object_)), order);
     }
     return MStatus::kSuccess;
 }
@@ -116,12 +131,13 @@ MStatus MFnTransform::getRotation(MEulerRotation& rotation, MSpace::Space space)
 MStatus MFnTransform::setRotation(const MEulerRotation& rotation, MSpace::Space space) {
     MStatus* status = nullptr;
     VLM_DAG_NODE_OR(MStatus::kInvalidParameter)
-    MEulerRotation local = rotation.order == MEulerRotation::kXYZ
-                               ? rotation
-                               : MEulerRotation::decompose(rotation.asMatrix(), MEulerRotation::kXYZ);
+    // The angles are stored in the node's own rotate order.
+    const MEulerRotation::RotationOrder order = rotateOrderOf(*node);
+    MEulerRotation local =
+        rotation.order == order ? rotation : MEulerRotation::decompose(rotation.asMatrix(), order);
     if (space == MSpace::kWorld) {
-        local =
-            MEulerRotation::decompose(local.asMatrix() * rotationOnly(parentWorldMatrix(object_)).inverse());
+        local = MEulerRotation::decompose(
+            local.asMatrix() * rotationOnly(parentWorldMatrix(object_)).inverse(), order);
     }
     return setTriple(*node, "rotate", local.asVector() * kDegreesPerRadian);
 }
@@ -132,7 +148,8 @@ MStatus MFnTransform::rotateBy(const MEulerRotation& rotation, MSpace::Space spa
     if (!status) {
         return status;
     }
-    return setRotation(MEulerRotation::decompose(current.asMatrix() * rotation.asMatrix()), space);
+    return setRotation(MEulerRotation::decompose(current.asMatrix() * rotation.asMatrix(), current.order),
+                       space);
 }
 
 MStatus MFnTransform::getScale(double scale[3]) const {

@@ -1,12 +1,14 @@
 // The "mesh" shape: with a connected inMesh it passes that mesh to outMesh; without one it holds
-// its own geometry in outMesh (set through MFnMesh or the plug). worldMesh[0] is outMesh placed in
-// the world by the shape's world matrix.
+// its own geometry in outMesh (set through MFnMesh or the plug). An input from a node the host cannot
+// evaluate leaves the mesh its own geometry, with a warning naming that node. worldMesh[0] is outMesh placed
+// in the world by the shape's world matrix.
 
 #include <host/dag/BuiltInNodes.h>
 #include <host/geometry/MeshGeometry.h>
 #include <host/graph/Node.h>
 #include <host/graph/NodeRegistry.h>
 #include <host/graph/Scene.h>
+#include <host/values/MessageLog.h>
 #include <maya/MDataBlock.h>
 #include <maya/MFnTypedAttribute.h>
 #include <maya/MMatrix.h>
@@ -14,6 +16,8 @@
 #include <maya/MPxNode.h>
 
 #include "graph/BuiltInTypes.h"
+
+#include <string>
 
 namespace host {
 
@@ -71,9 +75,11 @@ public:
         const Attribute* attribute = attributeOf(plug.attribute()).get();
         if (attribute == mesh.outMesh) {
             // Without an input the stored geometry is the mesh's own.
-            if (node.incomingCovering(PlugPath(mesh.inMesh)) != nullptr) {
+            if (const Connection* input = node.incomingCovering(PlugPath(mesh.inMesh))) {
                 const auto geometry = geometryOf(node.readValue(PlugPath(mesh.inMesh)));
-                node.storeValue(PlugPath(mesh.outMesh), dataFor(geometry));
+                if (geometry != nullptr || !keepsSavedShape(node, *input)) {
+                    node.storeValue(PlugPath(mesh.outMesh), dataFor(geometry));
+                }
             }
             node.markClean(PlugPath(mesh.outMesh));
             return MStatus::kSuccess;
@@ -107,12 +113,50 @@ public:
             node.markClean(PlugPath(mesh.outMesh));
             return MStatus::kSuccess;
         }
-        return currentScene().setValue(node, PlugPath(mesh.outMesh),
-                                                        dataFor(std::move(geometry)), nullptr);
+        return currentScene().setValue(node, PlugPath(mesh.outMesh), dataFor(std::move(geometry)), nullptr);
     }
 
 private:
+    // The source whose missing output was reported already: a mesh reports its unevaluable input once.
+    std::string reportedSource_;
+
     Node* hostNode() const { return nodeOf(thisMObject()).get(); }
+
+    // An input that makes no mesh leaves the mesh with the geometry it holds (the shape it was saved
+    // with) when the source is a node the host cannot evaluate (modelling history such as polyBevel,
+    // a node of a missing plug-in) or a primitive it does not build; the first time, it says so by
+    // name. A deformer or mesh that has no geometry to pass on empties the mesh as before.
+    bool keepsSavedShape(Node& node, const Connection& input) {
+        const Node* source = input.source;
+        if (source == nullptr || passesGeometryOn(source->type())) {
+            return false;
+        }
+        const Value saved = node.storedValue(PlugPath(mesh.outMesh));
+        const MObject* data = std::get_if<MObject>(&saved);
+        const bool hasSavedShape = data != nullptr && !data->isNull();
+        if (reportedSource_ != source->name()) {
+            reportedSource_ = source->name();
+            displayMessage(MessageKind::Warning,
+                           "mesh " + node.name() + ": its input comes from " + source->name() +
+                               ", which velmora cannot evaluate; the mesh keeps its saved shape" +
+                               (hasSavedShape ? "" : " (it has none)"));
+        }
+        return true;
+    }
+
+    // Nodes whose output is empty only when their own input is: meshes, deformers and the chain
+    // nodes around them, plug-in nodes.
+    static bool passesGeometryOn(const NodeType& type) {
+        if (!type.builtIn) {
+            return true;
+        }
+        for (const char* name : {"mesh", "skinCluster", "groupParts", "tweak"}) {
+            if (type.isA(name)) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 MStatus initializeMesh(NodeType&) {

@@ -8,6 +8,8 @@ namespace host {
 void registerBaseNodeTypes(NodeRegistry& registry);
 void registerTransformNodeTypes(NodeRegistry& registry);
 void registerMeshNodeType(NodeRegistry& registry);
+void registerDeformerChainNodeTypes(NodeRegistry& registry);
+void registerPrimitiveNodeTypes(NodeRegistry& registry);
 void registerSkinClusterNodeType(NodeRegistry& registry);
 void registerCameraNodeType(NodeRegistry& registry);
 

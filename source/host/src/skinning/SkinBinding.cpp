@@ -1,10 +1,10 @@
 // Binding a mesh to joints: see host/SkinBinding.h.
 
-#include <host/skinning/BindWeights.h>
 #include <host/dag/BuiltInNodes.h>
 #include <host/geometry/MeshGeometry.h>
 #include <host/graph/Node.h>
 #include <host/graph/Scene.h>
+#include <host/skinning/BindWeights.h>
 #include <host/skinning/SkinBinding.h>
 #include <host/skinning/SkinClusterNode.h>
 #include <maya/MDagPath.h>
@@ -158,20 +158,26 @@ MObject bindSkin(const MObject& meshTransformOrShape, const std::vector<MObject>
     for (Node* joint : jointNodes) {
         bindPreMatrices.push_back(worldMatrixOf(*joint).inverse());
     }
-    modifier.addOperation([keepOriginal, keepCluster, method, bindPreMatrices](Journal& journal) {
-        Scene& scene = currentScene();
-        MStatus result =
-            scene.setValue(*keepOriginal, PlugPath(dagAttributes().intermediateObject), 1.0, &journal);
-        if (result) {
-            result = scene.setValue(*keepCluster, PlugPath(skinClusterAttributes().skinningMethod),
-                                    static_cast<double>(method), &journal);
-        }
-        for (unsigned int i = 0; result && i < bindPreMatrices.size(); ++i) {
-            result = scene.setValue(*keepCluster, PlugPath(skinClusterAttributes().bindPreMatrix, {i}),
-                                    bindPreMatrices[i], &journal);
-        }
-        return result;
-    });
+    const MMatrix geometryMatrix = worldMatrixOf(*shape);
+    modifier.addOperation(
+        [keepOriginal, keepCluster, method, bindPreMatrices, geometryMatrix](Journal& journal) {
+            Scene& scene = currentScene();
+            MStatus result =
+                scene.setValue(*keepOriginal, PlugPath(dagAttributes().intermediateObject), 1.0, &journal);
+            if (result) {
+                result = scene.setValue(*keepCluster, PlugPath(skinClusterAttributes().geomMatrix),
+                                        geometryMatrix, &journal);
+            }
+            if (result) {
+                result = scene.setValue(*keepCluster, PlugPath(skinClusterAttributes().skinningMethod),
+                                        static_cast<double>(method), &journal);
+            }
+            for (unsigned int i = 0; result && i < bindPreMatrices.size(); ++i) {
+                result = scene.setValue(*keepCluster, PlugPath(skinClusterAttributes().bindPreMatrix, {i}),
+                                        bindPreMatrices[i], &journal);
+            }
+            return result;
+        });
     const SkinClusterAttributes& skin = skinClusterAttributes();
     modifier.connect(MPlug(original, attributeNamed(originalNode, "outMesh")),
                      MPlug(cluster, clusterNode.attributeObject(skin.inputGeometry), {0u}));

@@ -1,6 +1,14 @@
-// The "skinCluster" deformer: outputGeometry[k] is input[k].inputGeometry deformed by host::skinPoints
-// with the skinning matrix bindPreMatrix[i] * matrix[i] of each logical influence i.
+// The "skinCluster" deformer: outputGeometry[k] is input[k].inputGeometry deformed by host::skinPoints.
+// The input points are in the shape's object space; geomMatrix (.gm) is the shape's world matrix when
+// it was bound. A point p goes to the world, is skinned there and comes back:
+//     p' = sum_i w_i * p * gm * bindPreMatrix[i] * matrix[i] * gm^-1
+// so each logical influence i skins with gm * bindPreMatrix[i] * matrix[i] * gm^-1 (for linear
+// skinning exactly the same as moving the points; for dual quaternions the same while gm is rigid).
+// The result stays in the shape's object space: moving the skinned shape's own transform afterwards
+// moves the deformed mesh with it (the host's "double transformation" when the shape hangs under a
+// joint it is bound to).
 #include <host/dag/BuiltInNodes.h>
+#include <host/geometry/DeformerInput.h>
 #include <host/geometry/MeshGeometry.h>
 #include <host/graph/Node.h>
 #include <host/graph/NodeRegistry.h>
@@ -25,14 +33,6 @@ namespace host {
 namespace {
 
 SkinClusterAttributes skin;
-
-std::shared_ptr<const MeshGeometry> geometryOf(const Value& value) {
-    const MObject* data = std::get_if<MObject>(&value);
-    if (data == nullptr || data->isNull()) {
-        return nullptr;
-    }
-    return data->object()->meshGeometry();
-}
 
 MMatrix matrixOf(const Value& value) {
     const MMatrix* matrix = std::get_if<MMatrix>(&value);
@@ -162,11 +162,12 @@ private:
 
     void deformElement(Node& node, unsigned int index) {
         const PlugPath output(skin.outputGeometry, {index});
-        const auto input = geometryOf(node.readValue(PlugPath(skin.inputGeometry, {index})));
+        const auto input = deformerInputGeometry(node, PlugPath(skin.inputGeometry, {index}));
         const bool single = node.existingIndices(PlugPath(skin.input)).size() <= 1;
-        node.storeValue(output, input != nullptr
-                                    ? MObject(std::make_shared<MeshDataObject>(deform(node, input, index, single)))
-                                    : MObject());
+        node.storeValue(output,
+                        input != nullptr
+                            ? MObject(std::make_shared<MeshDataObject>(deform(node, input, index, single)))
+                            : MObject());
         node.markClean(output);
     }
 
@@ -177,12 +178,16 @@ private:
         setup.input = input;
         setup.envelope = numberOf(node.readValue(PlugPath(skin.envelope)), 1.0);
         setup.skinningMethod = static_cast<int>(numberOf(node.readValue(PlugPath(skin.skinningMethod)), 0.0));
-        setup.normalizeWeights = static_cast<int>(numberOf(node.readValue(PlugPath(skin.normalizeWeights)), 1.0));
+        setup.normalizeWeights =
+            static_cast<int>(numberOf(node.readValue(PlugPath(skin.normalizeWeights)), 1.0));
         SkinningMatrices matrices;
+        const MMatrix geometryMatrix = matrixOf(node.readValue(PlugPath(skin.geomMatrix)));
+        const bool placed = geometryMatrix != MMatrix::identity;
+        const MMatrix geometryInverse = placed ? geometryMatrix.inverse() : MMatrix();
         for (const unsigned int i : node.existingIndices(PlugPath(skin.matrix))) {
             const MMatrix world = matrixOf(node.readValue(PlugPath(skin.matrix, {i})));
             const MMatrix bindPre = matrixOf(node.readValue(PlugPath(skin.bindPreMatrix, {i})));
-            matrices.set(i, bindPre * world);
+            matrices.set(i, placed ? geometryMatrix * bindPre * world * geometryInverse : bindPre * world);
         }
         setup.influences = matrices.influences();
         setup.matrices = matrices.matrices();
@@ -191,8 +196,7 @@ private:
         // rows are deformed again over a copy of its points, the rest is what it was.
         const bool allRows = weights.takeChangedRows(changedRows);
         const bool partial = single && !allRows && !blendWeightsChanged && last.output != nullptr &&
-                             last.sameSetup(setup) &&
-                             last.output->vertexCount() == input->vertexCount();
+                             last.sameSetup(setup) && last.output->vertexCount() == input->vertexCount();
         blendWeightsChanged = false;
         if (partial && changedRows.empty()) {
             return last.output;
@@ -298,11 +302,24 @@ MStatus initializeSkinCluster(NodeType&) {
     numeric.setKeyable(true);
     MPxNode::addAttribute(envelope);
 
+    MFnMatrixAttribute matrixFn;
+    const MObject geomMatrix = matrixFn.create("geomMatrix", "gm");
+    MPxNode::addAttribute(geomMatrix);
+    // Bind settings kept for the tools that read them; the deformation does not use them.
+    MPxNode::addAttribute(makeNumber("maxInfluences", "mi", MFnNumericData::kInt, 5.0));
+    MPxNode::addAttribute(makeNumber("maintainMaxInfluences", "mmi", MFnNumericData::kBoolean, 0.0));
+    const MObject dropoff = makeNumber("dropoff", "dpf", MFnNumericData::kDouble, 4.0);
+    numeric.setObject(dropoff);
+    numeric.setArray(true);
+    MPxNode::addAttribute(dropoff);
+
     MFnTypedAttribute typed;
     const MObject inputGeometry = typed.create("inputGeometry", "ig", MFnData::kMesh);
     typed.setStorable(false);
+    const MObject groupId = makeNumber("groupId", "gi", MFnNumericData::kInt, 0.0);
     const MObject input = compound.create("input", "ip");
     compound.addChild(inputGeometry);
+    compound.addChild(groupId);
     compound.setArray(true);
     MPxNode::addAttribute(input);
     const MObject outputGeometry = typed.create("outputGeometry", "og", MFnData::kMesh);
@@ -311,8 +328,9 @@ MStatus initializeSkinCluster(NodeType&) {
     typed.setStorable(false);
     MPxNode::addAttribute(outputGeometry);
 
-    for (const MObject* source : {&matrix, &bindPreMatrix, &weightList, &weights, &blendWeights,
-                                  &skinningMethod, &normalizeWeights, &envelope, &input, &inputGeometry}) {
+    for (const MObject* source :
+         {&matrix, &bindPreMatrix, &weightList, &weights, &blendWeights, &skinningMethod, &normalizeWeights,
+          &envelope, &input, &inputGeometry, &geomMatrix}) {
         MPxNode::attributeAffects(*source, outputGeometry);
     }
 
@@ -327,6 +345,7 @@ MStatus initializeSkinCluster(NodeType&) {
     skin.inputGeometry = attributeOf(inputGeometry).get();
     skin.outputGeometry = attributeOf(outputGeometry).get();
     skin.envelope = attributeOf(envelope).get();
+    skin.geomMatrix = attributeOf(geomMatrix).get();
     return MStatus::kSuccess;
 }
 

@@ -23,6 +23,11 @@ struct DagAttributes {
 
 HOST_EXPORT const DagAttributes& dagAttributes();
 
+class Node;
+// False for a transform or joint whose inheritsTransform (.it) is off: its world matrix is its own
+// matrix, its parents' placement left out. True for every other node.
+HOST_EXPORT bool inheritsTransform(Node& node);
+
 // Built-in type ids: four characters packed into 32 bits.
 constexpr unsigned int fourCharacterId(const char (&text)[5]) {
     return (static_cast<unsigned int>(text[0]) << 24) | (static_cast<unsigned int>(text[1]) << 16) |

@@ -27,6 +27,7 @@ struct SkinClusterAttributes {
     const Attribute* inputGeometry = nullptr;
     const Attribute* outputGeometry = nullptr;
     const Attribute* envelope = nullptr;
+    const Attribute* geomMatrix = nullptr;
 };
 
 HOST_EXPORT const SkinClusterAttributes& skinClusterAttributes();
