@@ -39,11 +39,13 @@ struct ExportType {
     double unitScale;       // file units per centimetre
 };
 
-// glTF is in metres; assimp's FBX writer states centimetres.
+// glTF is in metres; assimp's FBX writer states centimetres. FBX is written in its ASCII form: the binary
+// files of the assimp this builds with are refused by its own reader ("block offset is out of range"),
+// and a file we cannot read back is no file to hand over.
 const ExportType kExportTypes[] = {
     {"glTF", "gltf2", 0.01},
     {"glb", "glb2", 0.01},
-    {"FBX", "fbx", 1.0},
+    {"FBX", "fbxa", 1.0},
 };
 
 const ExportType* exportTypeNamed(const std::string& name) {

@@ -229,12 +229,7 @@ private:
             const aiMesh& mesh = *scene_.mMeshes[meshIndex];
             for (unsigned int b = 0; b < mesh.mNumBones; ++b) {
                 const aiBone& bone = *mesh.mBones[b];
-                const aiNode* boneNode = scene_.mRootNode->FindNode(bone.mName);
-                if (boneNode == nullptr) {
-                    error = "bone \"" + std::string(bone.mName.C_Str()) + "\" of mesh \"" + mesh.mName.C_Str() +
-                            "\" names no node of the file";
-                    return false;
-                }
+                const aiNode* boneNode = boneNodeOf(bone);
                 if (boneNode == scene_.mRootNode) {
                     error = "bone \"" + std::string(bone.mName.C_Str()) + "\" is the file's root node";
                     return false;
@@ -275,6 +270,26 @@ private:
             }
         }
         addJoints(scene_.mRootNode, -1, chosen);
+        for (const auto& standIn : standIns_) {
+            addJoints(standIn.get(), -1, chosen);
+        }
+    }
+
+    // The node a bone names. A bone whose node the file lacks gets a stand-in node of its name without a
+    // parent: it becomes a root joint at the bind pose its offset matrix gives.
+    const aiNode* boneNodeOf(const aiBone& bone) {
+        if (const aiNode* node = scene_.mRootNode->FindNode(bone.mName)) {
+            return node;
+        }
+        const std::string name = bone.mName.C_Str();
+        auto found = standInByName_.find(name);
+        if (found == standInByName_.end()) {
+            standIns_.push_back(std::make_unique<aiNode>(name));
+            found = standInByName_.emplace(name, standIns_.back().get()).first;
+            asset_->problems.push_back("bone \"" + name +
+                                       "\" names no node of the file: it became a root joint at its bind pose");
+        }
+        return found->second;
     }
 
     void addJoints(const aiNode* node, int parentJoint, const std::unordered_set<const aiNode*>& chosen) {
@@ -341,7 +356,7 @@ private:
             std::unordered_map<const aiNode*, int> influenceOf;
             for (unsigned int b = 0; b < mesh.mNumBones; ++b) {
                 const aiBone& bone = *mesh.mBones[b];
-                const aiNode* boneNode = scene_.mRootNode->FindNode(bone.mName);
+                const aiNode* boneNode = boneNodeOf(bone);
                 auto found = influenceOf.find(boneNode);
                 if (found == influenceOf.end()) {
                     found = influenceOf.emplace(boneNode, static_cast<int>(result.influences.size())).first;
@@ -527,6 +542,8 @@ private:
     std::vector<std::pair<const aiNode*, unsigned int>> instances_;
     std::unordered_map<const aiNode*, aiMatrix4x4> bindWorld_;
     std::unordered_map<const aiNode*, int> jointIndex_;
+    std::vector<std::unique_ptr<aiNode>> standIns_;
+    std::unordered_map<std::string, const aiNode*> standInByName_;
     unsigned int morphTargets_ = 0, extraUVSets_ = 0, vertexColours_ = 0, primitivesDropped_ = 0;
 };
 
@@ -764,7 +781,8 @@ MStatus importAsset(const std::string& path, AssetImportSummary* summaryOut) {
         return failWith(prefix + (reason != nullptr && *reason != '\0' ? reason : "not a model file assimp reads"));
     }
     if ((scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
-        return failWith(prefix + "the file holds an incomplete scene");
+        // assimp marks a scene it had to pad with a placeholder mesh (a file of cameras or lights alone).
+        return failWith(prefix + "the file holds no mesh");
     }
     ScratchAsset asset;
     std::string error;

@@ -51,7 +51,8 @@ struct AssetImportSummary {
 // a warning for what was dropped. On failure the scene is as it was and the status says why.
 HOST_EXPORT MStatus importAsset(const std::string& path, AssetImportSummary* summary = nullptr);
 
-// The export types: "glTF" (a .gltf and its .bin buffer beside it), "glb" (binary glTF) and "FBX" (binary).
+// The export types: "glTF" (a .gltf and its .bin buffer beside it), "glb" (binary glTF) and "FBX"
+// (ASCII FBX).
 // False for an unknown name.
 HOST_EXPORT bool assetExportTypeKnown(const std::string& typeName);
 // Every export type name, for messages: "glTF, glb, FBX".
