@@ -389,6 +389,31 @@ TEST_F(AssetsTest, ExportedFilesReadBackWithTheCurrentWeightsJointsAndPoints) {
                                                  file("none.gltf") + "\"")));
 }
 
+TEST_F(AssetsTest, ExportSelectedWritesOnlyTheSelectedSkinnedMeshes) {
+    const std::string strip = write("strip.gltf", stripGltf());
+    host::AssetImportSummary first, second;
+    ASSERT_TRUE(host::importAsset(strip, &first));
+    ASSERT_TRUE(host::importAsset(strip, &second));
+    const std::string secondName = nameOf(second.meshTransforms[0]);
+    ASSERT_NE(secondName, nameOf(first.meshTransforms[0]));
+
+    const std::string out = file("selected.glb");
+    ASSERT_TRUE(MGlobal::executeCommand(
+        MString("select -r " + secondName + "; file -exportSelected -type \"glb\" \"" + out + "\"")));
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(out, aiProcess_ValidateDataStructure);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    ASSERT_EQ(scene->mNumMeshes, 1u);
+    // The mesh's node keeps the transform's name; its joints are the second import's.
+    EXPECT_NE(scene->mRootNode->FindNode(secondName.c_str()), nullptr);
+    for (const MObject& joint : second.jointNodes) {
+        EXPECT_NE(scene->mRootNode->FindNode(nameOf(joint).c_str()), nullptr) << nameOf(joint);
+    }
+    for (const MObject& joint : first.jointNodes) {
+        EXPECT_EQ(scene->mRootNode->FindNode(nameOf(joint).c_str()), nullptr) << nameOf(joint);
+    }
+}
+
 // The skinned characters of the assimp-testmodels package.
 TEST_F(AssetsTest, TestModelCharactersImportWithNormalisedWeightsAndTheirBindPose) {
     const fs::path models = "/usr/share/assimp/models";
@@ -400,17 +425,20 @@ TEST_F(AssetsTest, TestModelCharactersImportWithNormalisedWeightsAndTheirBindPos
         unsigned int joints;
         unsigned int skinnedMeshes;
         unsigned int vertices;
+        const char* dropped;  // the warning's list
     } cases[] = {
-        {"X/Testwuson.X", 38, 1, 2124},
-        {"X/BCN_Epileptic.X", 54, 3, 2633},
-        {"X/anim_test.x", 4, 1, 422},  // two bones name frames the file lacks: root joints
-        {"glTF2/simple_skin/simple_skin.gltf", 2, 1, 10},
-        {"FBX/huesitos.fbx", 10, 1, 62},  // weight rows summing to 0.97 in the file
-        {"FBX/animation_with_skeleton.fbx", 15, 1, 1058},
-        {"SMD/WusonSMD.smd", 1, 1, 2117},
-        {"Collada/box_nested_animation.dae", 1, 1, 8},
-        {"B3D/WusonBlitz.b3d", 0, 0, 2117},
-        {"MS3D/Wuson.ms3d", 0, 0, 2117},
+        {"X/Testwuson.X", 38, 1, 2124, "3 animations, 1 material"},
+        {"X/BCN_Epileptic.X", 54, 3, 2633, "1 animation, 1 material"},
+        // Two bones name frames the file lacks: they become root joints.
+        {"X/anim_test.x", 4, 1, 422, "1 animation, 1 material"},
+        {"glTF2/simple_skin/simple_skin.gltf", 2, 1, 10, "1 animation, 1 material"},
+        // Weight rows summing to 0.97 in the file.
+        {"FBX/huesitos.fbx", 10, 1, 62, "1 animation, 1 material, 1 camera, 1 light"},
+        {"FBX/animation_with_skeleton.fbx", 15, 1, 1058, "1 animation, 1 material, 1 camera, 1 light"},
+        {"SMD/WusonSMD.smd", 1, 1, 2117, "1 animation, 1 material"},
+        {"Collada/box_nested_animation.dae", 1, 1, 8, "1 animation, 1 material"},
+        {"B3D/WusonBlitz.b3d", 0, 0, 2117, "1 material"},
+        {"MS3D/Wuson.ms3d", 0, 0, 2117, ""},
     };
     for (const auto& model : cases) {
         SCOPED_TRACE(model.file);
@@ -420,6 +448,9 @@ TEST_F(AssetsTest, TestModelCharactersImportWithNormalisedWeightsAndTheirBindPos
         EXPECT_EQ(summary.joints, model.joints);
         EXPECT_EQ(summary.skinnedMeshes, model.skinnedMeshes);
         EXPECT_EQ(summary.vertices, model.vertices);
+        std::string dropped;
+        for (const std::string& item : summary.dropped) dropped += (dropped.empty() ? "" : ", ") + item;
+        EXPECT_EQ(dropped, model.dropped);
         for (std::size_t m = 0; m < summary.skinClusters.size(); ++m) {
             MFnSkinCluster skin(summary.skinClusters[m]);
             MObjectArray outputs;

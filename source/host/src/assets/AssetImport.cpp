@@ -23,6 +23,7 @@
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
+#include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -516,6 +517,17 @@ private:
         }
     }
 
+    // The materials the file defines: assimp adds a default one when a mesh names none.
+    unsigned int materialsOfTheFile() const {
+        unsigned int count = 0;
+        for (unsigned int i = 0; i < scene_.mNumMaterials; ++i) {
+            aiString name;
+            const bool named = scene_.mMaterials[i]->Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS;
+            count += named && std::strcmp(name.C_Str(), AI_DEFAULT_MATERIAL_NAME) == 0 ? 0 : 1;
+        }
+        return count;
+    }
+
     void noteDropped() {
         std::vector<std::string>& dropped = asset_->dropped;
         const auto note = [&dropped](unsigned int count, const char* singular, const char* plural) {
@@ -524,7 +536,7 @@ private:
             }
         };
         note(scene_.mNumAnimations, "animation", "animations");
-        note(scene_.mNumMaterials, "material", "materials");
+        note(materialsOfTheFile(), "material", "materials");
         note(scene_.mNumTextures, "embedded texture", "embedded textures");
         note(scene_.mNumCameras, "camera", "cameras");
         note(scene_.mNumLights, "light", "lights");
