@@ -431,7 +431,7 @@ TEST_F(AssetsTest, TestModelCharactersImportWithNormalisedWeightsAndTheirBindPos
         {"X/BCN_Epileptic.X", 54, 3, 2633, "1 animation, 1 material"},
         // Two bones name frames the file lacks: they become root joints.
         {"X/anim_test.x", 4, 1, 422, "1 animation, 1 material"},
-        {"glTF2/simple_skin/simple_skin.gltf", 2, 1, 10, "1 animation, 1 material"},
+        {"glTF2/simple_skin/simple_skin.gltf", 2, 1, 10, "1 animation"},
         // Weight rows summing to 0.97 in the file.
         {"FBX/huesitos.fbx", 10, 1, 62, "1 animation, 1 material, 1 camera, 1 light"},
         {"FBX/animation_with_skeleton.fbx", 15, 1, 1058, "1 animation, 1 material, 1 camera, 1 light"},

@@ -162,7 +162,9 @@ public:
         scene->mNumMaterials = 1;
         scene->mMaterials = new aiMaterial*[1];
         scene->mMaterials[0] = new aiMaterial();
-        const aiString materialName("default");
+        // Writers want a material for every mesh; this one carries assimp's own default name, which
+        // readers take for "no material".
+        const aiString materialName(AI_DEFAULT_MATERIAL_NAME);
         scene->mMaterials[0]->AddProperty(&materialName, AI_MATKEY_NAME);
 
         scene->mNumMeshes = static_cast<unsigned int>(meshes.size());

@@ -175,7 +175,8 @@ private:
         }
         rootCorrection_ = 1.0 / rootScale;
         double fileScale = 1.0;  // centimetres per (root-corrected) file unit
-        if (extension == "gltf" || extension == "glb") {
+        isGltf_ = extension == "gltf" || extension == "glb";
+        if (isGltf_) {
             fileScale = 100.0;
             unitNote_ = "glTF metres";
         } else if (extension == "dae") {
@@ -517,13 +518,20 @@ private:
         }
     }
 
-    // The materials the file defines: assimp adds a default one when a mesh names none.
+    // The materials the file defines. assimp adds its own: one named "DefaultMaterial" for meshes that
+    // name none, and, reading glTF, always one more (unnamed) after the file's.
     unsigned int materialsOfTheFile() const {
-        unsigned int count = 0;
-        for (unsigned int i = 0; i < scene_.mNumMaterials; ++i) {
+        unsigned int count = scene_.mNumMaterials;
+        if (isGltf_ && count > 0) {
+            --count;
+        }
+        for (unsigned int i = 0; i < count; ++i) {
             aiString name;
-            const bool named = scene_.mMaterials[i]->Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS;
-            count += named && std::strcmp(name.C_Str(), AI_DEFAULT_MATERIAL_NAME) == 0 ? 0 : 1;
+            if (scene_.mMaterials[i]->Get(AI_MATKEY_NAME, name) == aiReturn_SUCCESS &&
+                std::strcmp(name.C_Str(), AI_DEFAULT_MATERIAL_NAME) == 0) {
+                --count;
+                break;
+            }
         }
         return count;
     }
@@ -550,6 +558,7 @@ private:
     ScratchAsset* asset_ = nullptr;
     double unitScale_ = 1.0;
     double rootCorrection_ = 1.0;
+    bool isGltf_ = false;
     std::string unitNote_;
     std::vector<std::pair<const aiNode*, unsigned int>> instances_;
     std::unordered_map<const aiNode*, aiMatrix4x4> bindWorld_;
