@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -427,7 +428,7 @@ TEST_F(AssetsTest, TestModelCharactersImportWithNormalisedWeightsAndTheirBindPos
         unsigned int vertices;
         const char* dropped;  // the warning's list
     } cases[] = {
-        {"X/Testwuson.X", 38, 1, 2124, "3 animations, 1 material"},
+        {"X/Testwuson.X", 38, 1, 2093, "3 animations, 1 material"},
         {"X/BCN_Epileptic.X", 54, 3, 2633, "1 animation, 1 material"},
         // Two bones name frames the file lacks: they become root joints.
         {"X/anim_test.x", 4, 1, 422, "1 animation, 1 material"},
@@ -435,10 +436,10 @@ TEST_F(AssetsTest, TestModelCharactersImportWithNormalisedWeightsAndTheirBindPos
         // Weight rows summing to 0.97 in the file.
         {"FBX/huesitos.fbx", 10, 1, 62, "1 animation, 1 material, 1 camera, 1 light"},
         {"FBX/animation_with_skeleton.fbx", 15, 1, 1058, "1 animation, 1 material, 1 camera, 1 light"},
-        {"SMD/WusonSMD.smd", 1, 1, 2117, "1 animation, 1 material"},
+        {"SMD/WusonSMD.smd", 1, 1, 2068, "1 animation, 1 material"},
         {"Collada/box_nested_animation.dae", 1, 1, 8, "1 animation, 1 material"},
-        {"B3D/WusonBlitz.b3d", 0, 0, 2117, "1 material"},
-        {"MS3D/Wuson.ms3d", 0, 0, 2117, ""},
+        {"B3D/WusonBlitz.b3d", 0, 0, 2068, "1 material"},
+        {"MS3D/Wuson.ms3d", 0, 0, 2068, ""},
     };
     for (const auto& model : cases) {
         SCOPED_TRACE(model.file);
@@ -460,6 +461,85 @@ TEST_F(AssetsTest, TestModelCharactersImportWithNormalisedWeightsAndTheirBindPos
             expectRowsSumToOne(clusterWeights(summary.skinClusters[m], shape));
             expectBindPoseReproducesMesh(MFnDagNode(outputs[0]).parent(0), 1e-2);
         }
+    }
+}
+
+// A character with rotated joints out and back in: the re-imported rig has the same joints, and each of its
+// vertices lies on a vertex of the original with the same weights by joint name and the other way round
+// (the counts may differ by a few: split copies of a point that lie a hair apart are welded or not by a
+// tolerance, and the trip through metres moves points by a float's last digit); its bind pose puts every
+// vertex where the file has it. assimp's glTF writer joins vertices of the same position and UV whatever
+// their weights, adding their weights up: the character has a few such pairs (copies of a point 1e-8 apart
+// with other weights), and only their vertices may come back with other weights from glb.
+TEST_F(AssetsTest, TestCharacterExportedAndImportedAgainKeepsWeightsAndBindPose) {
+    const fs::path character = "/usr/share/assimp/models/X/Testwuson.X";
+    if (!fs::exists(character)) {
+        GTEST_SKIP() << "assimp-testmodels is not installed (" << character << ")";
+    }
+    struct Rig {
+        std::vector<std::map<std::string, double>> weights;
+        MPointArray points;
+    };
+    const auto rigOf = [](const host::AssetImportSummary& summary) {
+        Rig rig;
+        const MDagPath shape = shapeOf(summary.meshTransforms[0]);
+        rig.weights = clusterWeights(summary.skinClusters[0], shape);
+        MFnMesh(shape).getPoints(rig.points);
+        return rig;
+    };
+    // The vertices of `from` that no vertex of `to` matches in position and weights.
+    const auto unmatched = [](const Rig& from, const Rig& to) {
+        unsigned int count = 0;
+        for (unsigned int v = 0; v < from.points.length(); ++v) {
+            bool matched = false;
+            for (unsigned int w = 0; w < to.points.length() && !matched; ++w) {
+                if (to.points[w].distanceTo(from.points[v]) > 1e-2 || to.weights[w].size() != from.weights[v].size()) {
+                    continue;
+                }
+                matched = std::all_of(to.weights[w].begin(), to.weights[w].end(), [&](const auto& entry) {
+                    const auto found = from.weights[v].find(entry.first);
+                    return found != from.weights[v].end() && std::abs(found->second - entry.second) < 1e-4;
+                });
+            }
+            count += matched ? 0 : 1;
+        }
+        return count;
+    };
+    // Vertices with another one within 1e-6 (a float's last digits) that has other weights.
+    const auto coincidentWithOtherWeights = [](const Rig& rig) {
+        unsigned int count = 0;
+        for (unsigned int v = 0; v < rig.points.length(); ++v) {
+            for (unsigned int w = 0; w < rig.points.length(); ++w) {
+                if (w != v && rig.points[w].distanceTo(rig.points[v]) < 1e-6 && rig.weights[w] != rig.weights[v]) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    };
+    for (const char* type : {"glb", "FBX"}) {
+        SCOPED_TRACE(type);
+        const bool joinsVertices = std::string(type) == "glb";
+        app.reset();
+        host::AssetImportSummary original;
+        ASSERT_TRUE(host::importAsset(character.string(), &original));
+        ASSERT_EQ(original.skinClusters.size(), 1u);
+        const Rig before = rigOf(original);
+
+        const std::string out = file(std::string("character.") + (type[0] == 'g' ? "glb" : "fbx"));
+        ASSERT_TRUE(host::exportAssets(out, type));
+        app.reset();
+        host::AssetImportSummary again;
+        ASSERT_TRUE(host::importAsset(out, &again));
+        EXPECT_EQ(again.joints, original.joints);
+        ASSERT_EQ(again.skinClusters.size(), 1u);
+        const Rig after = rigOf(again);
+        expectBindPoseReproducesMesh(again.meshTransforms[0], 1e-2);
+        EXPECT_NEAR(double(after.points.length()), double(before.points.length()), 10.0);
+        const unsigned int joined = joinsVertices ? coincidentWithOtherWeights(before) : 0;
+        EXPECT_LE(unmatched(after, before), joined);
+        EXPECT_LE(unmatched(before, after), joined);
     }
 }
 

@@ -41,7 +41,9 @@ struct ExportType {
 
 // glTF is in metres; assimp's FBX writer states centimetres. FBX is written in its ASCII form: the binary
 // files of the assimp this builds with are refused by its own reader ("block offset is out of range"),
-// and a file we cannot read back is no file to hand over.
+// and a file we cannot read back is no file to hand over. assimp's glTF writers always join vertices of
+// the same position and UV, adding up their weights: two vertices a hair apart with other weights leave
+// as one.
 const ExportType kExportTypes[] = {
     {"glTF", "gltf2", 0.01},
     {"glb", "glb2", 0.01},

@@ -314,32 +314,64 @@ private:
     // A vertex's influences as (influence, weight) pairs in influence order.
     using VertexWeights = std::vector<std::pair<int, float>>;
 
-    struct PositionKey {
-        std::array<std::uint32_t, 3> bits;
-        bool operator==(const PositionKey& other) const { return bits == other.bits; }
-    };
-    struct PositionHash {
-        std::size_t operator()(const PositionKey& key) const {
-            return (std::size_t(key.bits[0]) * 73856093u) ^ (std::size_t(key.bits[1]) * 19349663u) ^
-                   (std::size_t(key.bits[2]) * 83492791u);
-        }
-    };
+    // Finds earlier points within a tolerance of a point, through a grid of cells of the tolerance's size
+    // (a point's neighbours lie in its own cell or the 26 around it).
+    class PointGrid {
+    public:
+        explicit PointGrid(double tolerance) : tolerance_(tolerance) {}
 
-    static PositionKey keyOf(float x, float y, float z) {
-        PositionKey key;
-        const float values[3] = {x + 0.0f, y + 0.0f, z + 0.0f};  // -0 and +0 weld
-        for (int i = 0; i < 3; ++i) {
-            std::memcpy(&key.bits[i], &values[i], sizeof(float));
+        // The first point added within the tolerance of `p` that `accepts` takes, or -1.
+        template <typename Accepts>
+        int find(const float* p, const std::vector<float>& points, Accepts accepts) const {
+            const Cell centre = cellOf(p);
+            for (std::int64_t dx = -1; dx <= 1; ++dx) {
+                for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                        const auto found = cells_.find(Cell{{centre[0] + dx, centre[1] + dy, centre[2] + dz}});
+                        if (found == cells_.end()) {
+                            continue;
+                        }
+                        for (const int id : found->second) {
+                            const float* q = points.data() + 3 * static_cast<std::size_t>(id);
+                            const double distanceSquared = (double(p[0]) - q[0]) * (double(p[0]) - q[0]) +
+                                                           (double(p[1]) - q[1]) * (double(p[1]) - q[1]) +
+                                                           (double(p[2]) - q[2]) * (double(p[2]) - q[2]);
+                            if (distanceSquared <= tolerance_ * tolerance_ && accepts(id)) {
+                                return id;
+                            }
+                        }
+                    }
+                }
+            }
+            return -1;
         }
-        return key;
-    }
+
+        void add(const float* p, int id) { cells_[cellOf(p)].push_back(id); }
+
+    private:
+        using Cell = std::array<std::int64_t, 3>;
+        struct CellHash {
+            std::size_t operator()(const Cell& cell) const {
+                return std::size_t(cell[0] * 73856093) ^ std::size_t(cell[1] * 19349663) ^
+                       std::size_t(cell[2] * 83492791);
+            }
+        };
+        Cell cellOf(const float* p) const {
+            return {static_cast<std::int64_t>(std::floor(p[0] / tolerance_)),
+                    static_cast<std::int64_t>(std::floor(p[1] / tolerance_)),
+                    static_cast<std::int64_t>(std::floor(p[2] / tolerance_))};
+        }
+
+        double tolerance_;
+        std::unordered_map<Cell, std::vector<int>, CellHash> cells_;
+    };
 
     static bool sameWeights(const VertexWeights& a, const VertexWeights& b) {
         if (a.size() != b.size()) {
             return false;
         }
         for (std::size_t i = 0; i < a.size(); ++i) {
-            if (a[i].first != b[i].first || std::abs(a[i].second - b[i].second) > 1e-6f) {
+            if (a[i].first != b[i].first || std::abs(a[i].second - b[i].second) > 1e-4f) {
                 return false;
             }
         }
@@ -388,32 +420,42 @@ private:
         }
 
         // Points, welded by position (and weights): formats that store a vertex per face corner, or split
-        // vertices at UV and normal seams, come in as one connected mesh.
-        std::vector<int> weldedOf(mesh.mNumVertices);
-        std::unordered_map<PositionKey, std::vector<int>, PositionHash> byPosition;
-        std::vector<int> firstSource;  // the file vertex each welded vertex came from
-        std::vector<float>& points = result.arrays.points;
+        // vertices at UV and normal seams, come in as one connected mesh. Split copies of a point may differ
+        // in the last digits (written by a tool that moved each copy on its own), so points closer than a
+        // hundred-thousandth of the mesh's size are one.
+        std::vector<float> filePoints(3 * static_cast<std::size_t>(mesh.mNumVertices));
+        float lowest[3] = {0, 0, 0}, highest[3] = {0, 0, 0};
         for (unsigned int i = 0; i < mesh.mNumVertices; ++i) {
             aiVector3D position = mesh.mVertices[i];
             if (skinned) {
                 position = meshWorld * position;
             }
-            const float x = static_cast<float>(position.x * unitScale_);
-            const float y = static_cast<float>(position.y * unitScale_);
-            const float z = static_cast<float>(position.z * unitScale_);
-            std::vector<int>& candidates = byPosition[keyOf(x, y, z)];
-            int welded = -1;
-            for (const int candidate : candidates) {
-                if (!skinned || sameWeights(weights[firstSource[candidate]], weights[i])) {
-                    welded = candidate;
-                    break;
-                }
+            float* p = filePoints.data() + 3 * static_cast<std::size_t>(i);
+            p[0] = static_cast<float>(position.x * unitScale_);
+            p[1] = static_cast<float>(position.y * unitScale_);
+            p[2] = static_cast<float>(position.z * unitScale_);
+            for (int axis = 0; axis < 3; ++axis) {
+                lowest[axis] = i == 0 ? p[axis] : std::min(lowest[axis], p[axis]);
+                highest[axis] = i == 0 ? p[axis] : std::max(highest[axis], p[axis]);
             }
+        }
+        const double size = std::sqrt(double(highest[0] - lowest[0]) * (highest[0] - lowest[0]) +
+                                      double(highest[1] - lowest[1]) * (highest[1] - lowest[1]) +
+                                      double(highest[2] - lowest[2]) * (highest[2] - lowest[2]));
+        PointGrid grid(std::isfinite(size) && size > 0.0 ? 1e-5 * size : 1e-9);
+        std::vector<int> weldedOf(mesh.mNumVertices);
+        std::vector<int> firstSource;  // the file vertex each welded vertex came from
+        std::vector<float>& points = result.arrays.points;
+        for (unsigned int i = 0; i < mesh.mNumVertices; ++i) {
+            const float* p = filePoints.data() + 3 * static_cast<std::size_t>(i);
+            int welded = grid.find(p, points, [&](int candidate) {
+                return !skinned || sameWeights(weights[firstSource[candidate]], weights[i]);
+            });
             if (welded < 0) {
                 welded = static_cast<int>(firstSource.size());
                 firstSource.push_back(static_cast<int>(i));
-                candidates.push_back(welded);
-                points.insert(points.end(), {x, y, z});
+                points.insert(points.end(), {p[0], p[1], p[2]});
+                grid.add(p, welded);
             }
             weldedOf[i] = welded;
         }
