@@ -1,5 +1,6 @@
-// Importing the largest skinned character of the assimp-testmodels package (Testwuson.X: 37 joints, one
-// skinned mesh of some 4,600 file vertices, 117 animation channels that are dropped) into an empty scene.
+// Importing the largest skinned character of the assimp-testmodels package (Testwuson.X: 38 joints, one
+// skinned mesh of 11,196 vertices as assimp reads them, a vertex per face corner, welded into 2,093; three
+// animations that are dropped) into an empty scene.
 //  - Import: file -import's work, assimp's reading included, then the scene is reset;
 //  - AssimpRead: assimp reading the file alone, the part the import cannot avoid;
 //  - ReadBytesBaseline: reading the file's bytes into memory, the floor of any reader.
