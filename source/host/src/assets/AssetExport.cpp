@@ -17,6 +17,7 @@
 #include <maya/MMatrix.h>
 #include <maya/MObjectArray.h>
 #include <maya/MPlug.h>
+#include <maya/MPoint.h>
 
 #include <assimp/Exporter.hpp>
 #include <assimp/material.h>
@@ -86,6 +87,9 @@ struct SkinnedMesh {
     std::vector<MObject> influences;
     std::vector<MMatrix> bindPreMatrices;
     std::vector<double> weights;  // vertex-major, one column per influence
+    // The mesh's world matrix at bind (the cluster's geomMatrix, where the cluster has one): points are
+    // written in world space, where the bind pre-matrices take them.
+    MMatrix geomMatrix;
 };
 
 bool selectedOrAll(const std::vector<MObject>& only, const MObject& shape) {
@@ -110,7 +114,15 @@ MStatus collectSkinnedMeshes(const std::vector<MObject>& only, std::vector<Skinn
         skin.getOutputGeometry(outputs);
         MDagPathArray influencePaths;
         skin.influenceObjects(influencePaths);
-        const MPlug bindPrePlug = MFnDependencyNode(cluster).findPlug("bindPreMatrix", true);
+        const MFnDependencyNode clusterNode(cluster);
+        const MPlug bindPrePlug = clusterNode.findPlug("bindPreMatrix", true);
+        MMatrix geomMatrix;
+        if (clusterNode.hasAttribute("geomMatrix")) {
+            const MObject data = clusterNode.findPlug("geomMatrix", true).asMObject();
+            if (!data.isNull()) {
+                geomMatrix = MFnMatrixData(data).matrix();
+            }
+        }
         for (unsigned int k = 0; k < outputs.length(); ++k) {
             const MObject shape = outputs[k];
             if (!shape.hasFn(MFn::kMesh) || !selectedOrAll(only, shape)) {
@@ -118,6 +130,7 @@ MStatus collectSkinnedMeshes(const std::vector<MObject>& only, std::vector<Skinn
             }
             SkinnedMesh mesh;
             mesh.name = nameOf(MFnDagNode(shape).parent(0));
+            mesh.geomMatrix = geomMatrix;
             const unsigned int index = skin.indexForOutputShape(shape);
             MObject input = skin.inputShapeAtIndex(index);
             const auto inputNode = nodeOf(input.isNull() ? shape : input);
@@ -294,9 +307,10 @@ private:
         }
         for (std::size_t v = 0; v < vertices.size(); ++v) {
             const float* point = geometry.point(vertices[v].first);
-            mesh->mVertices[v] = aiVector3D(static_cast<ai_real>(point[0] * unitScale_),
-                                            static_cast<ai_real>(point[1] * unitScale_),
-                                            static_cast<ai_real>(point[2] * unitScale_));
+            const MPoint world = MPoint(point[0], point[1], point[2]) * source.geomMatrix;
+            mesh->mVertices[v] = aiVector3D(static_cast<ai_real>(world.x * unitScale_),
+                                            static_cast<ai_real>(world.y * unitScale_),
+                                            static_cast<ai_real>(world.z * unitScale_));
             if (hasUVs) {
                 const int uv = vertices[v].second;
                 mesh->mTextureCoords[0][v] =

@@ -731,6 +731,12 @@ private:
         if (status) {
             status = setTriple(joints_[index], "jointOrient", parts.rotationDegrees);
         }
+        // Asset files compose a joint with its parent's whole matrix, scale included: segment scale
+        // compensation (where the joint type has it) would take the parent's scale back out.
+        MFnDependencyNode node(joints_[index]);
+        if (status && node.hasAttribute("segmentScaleCompensate")) {
+            status = node.findPlug("segmentScaleCompensate", true).setValue(false);
+        }
         return status;
     }
 
