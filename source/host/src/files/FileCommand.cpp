@@ -4,16 +4,22 @@
 //   file -save [-type "mayaAscii"|"mayaBinary"]   result: the path
 //   file -rename PATH                   result: the path
 //   file -q -sceneName | -modified | -anyModified | -type
+//   file -import PATH                   rigged assets through assimp (FBX, glTF, COLLADA, .x, ...)
+//   file -export | -exportSelected -type "glTF"|"glb"|"FBX" PATH   the (selected) skinned meshes
 // Not undoable, as in the host: a new or opened scene starts with an empty undo queue.
+#include <host/assets/AssetFiles.h>
 #include <host/commands/Commands.h>
 #include <host/files/SceneFile.h>
 #include <maya/MArgDatabase.h>
 #include <maya/MArgList.h>
+#include <maya/MGlobal.h>
 #include <maya/MPxCommand.h>
+#include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 #include <maya/MSyntax.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,6 +31,10 @@ public:
         syntax.addFlag("-o", "-open");
         syntax.addFlag("-s", "-save");
         syntax.addFlag("-rn", "-rename");
+        syntax.addFlag("-i", "-import");
+        syntax.addFlag("-ea", "-exportAll");
+        syntax.addFlag("-es", "-exportSelected");
+        syntax.addFlag("-ex", "-export");
         syntax.addFlag("-f", "-force");
         syntax.addFlag("-typ", "-type", MSyntax::kString);
         syntax.addFlag("-sn", "-sceneName");
@@ -49,9 +59,18 @@ public:
             return query(arguments);
         }
         const int actions = arguments.isFlagSet("-new") + arguments.isFlagSet("-open") +
-                            arguments.isFlagSet("-save") + arguments.isFlagSet("-rename");
+                            arguments.isFlagSet("-save") + arguments.isFlagSet("-rename") +
+                            arguments.isFlagSet("-import") + arguments.isFlagSet("-export") +
+                            arguments.isFlagSet("-exportAll") + arguments.isFlagSet("-exportSelected");
         if (actions != 1) {
-            return fail("file: give one of -new, -open, -save and -rename");
+            return fail("file: give one of -new, -open, -save, -rename, -import, -export and -exportSelected");
+        }
+        if (arguments.isFlagSet("-import")) {
+            return importAsset(path);
+        }
+        if (arguments.isFlagSet("-export") || arguments.isFlagSet("-exportAll") ||
+            arguments.isFlagSet("-exportSelected")) {
+            return exportAssets(arguments, path);
         }
         const bool force = arguments.isFlagSet("-force");
         if (arguments.isFlagSet("-new")) {
@@ -147,6 +166,45 @@ private:
         state.markUnmodified();
         setResult(MString(name));
         return MStatus::kSuccess;
+    }
+
+    MStatus importAsset(const std::string& path) {
+        const MStatus status = host::importAsset(path);
+        if (status) {
+            setResult(MString(path));
+        }
+        return status;
+    }
+
+    MStatus exportAssets(const MArgDatabase& arguments, const std::string& path) {
+        if (path.empty()) {
+            return fail("file -export: no file given");
+        }
+        const std::string typeName =
+            arguments.isFlagSet("-type") ? arguments.flagArgumentString("-type", 0).str() : std::string();
+        if (!host::assetExportTypeKnown(typeName)) {
+            return fail("file -export: give -type " + host::assetExportTypeNames() +
+                        (typeName.empty() ? std::string() : " (not \"" + typeName + "\")"));
+        }
+        std::vector<MObject> only;
+        if (arguments.isFlagSet("-exportSelected")) {
+            MSelectionList selection;
+            MGlobal::getActiveSelectionList(selection);
+            for (unsigned int i = 0; i < selection.length(); ++i) {
+                MObject node;
+                if (selection.getDependNode(i, node)) {
+                    only.push_back(node);
+                }
+            }
+            if (only.empty()) {
+                return fail("file -exportSelected: nothing is selected");
+            }
+        }
+        const MStatus status = host::exportAssets(path, typeName, only);
+        if (status) {
+            setResult(MString(path));
+        }
+        return status;
     }
 
     MStatus query(const MArgDatabase& arguments) {
