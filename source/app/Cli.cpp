@@ -105,6 +105,9 @@ CommandLineParse parseJobOptions(Job job, ArgumentReader& reader) {
                 return failure(error);
             }
             line.texts.push_back(value);
+        } else if (job == Job::Demo && argument == "--arm") {
+            reader.take();
+            line.armDemo = true;
         } else if (job == Job::Demo && reader.takeValueOption("--out", value, error)) {
             if (!error.empty()) {
                 return failure(error);
@@ -265,7 +268,7 @@ CommandLineParse parseCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText() {
     return "usage: velmora run [--json] [--keep-going] [--plugin PATH] [-c TEXT] [FILE ...]\n"
            "       velmora shell [--json] [--plugin PATH]\n"
-           "       velmora demo [--out DIR]\n"
+           "       velmora demo [--out DIR] [--arm]\n"
            "       velmora render SCENE --out FILE.png [--mesh NAME] [--layer ID] [--target T] [--mode M]\n"
            "                      [--size WxH] [--json] [--plugin PATH]\n"
            "       velmora --help | --version\n"
@@ -274,7 +277,9 @@ std::string usageText() {
            "\n"
            "  run            run the statements of each FILE, then each -c TEXT, in one session\n"
            "  shell          read statements from standard input until its end\n"
-           "  demo           run examples/demo.mel in DIR (default: ./velmora-demo)\n"
+           "  demo           run the demo in DIR (default: ./velmora-demo): on the rigged character of the\n"
+           "                 assimp-testmodels package when it is installed (examples/demo_character.mel),\n"
+           "                 on the built-in arm otherwise or with --arm (examples/demo.mel)\n"
            "  render         open SCENE and picture a layer of a mesh's layer stack (default: the first mesh\n"
            "                 with one, its current layer and paint target) as the paint tool colours it:\n"
            "                 --target an influence index, mask or dq; --mode allInfluences,\n"

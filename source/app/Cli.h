@@ -39,6 +39,8 @@ struct CommandLine {
     std::vector<std::string> texts;
     // demo: where the demo writes its scene files; empty for the default.
     std::string outDirectory;
+    // demo: the built-in arm even when the test character is installed.
+    bool armDemo = false;
     // render: the picture asked for.
     RenderRequest render;
 };

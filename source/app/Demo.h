@@ -1,4 +1,6 @@
-// `velmora demo`: runs examples/demo.mel in an output directory, where it writes its scene files.
+// `velmora demo`: runs a demo script in an output directory, where it writes its scene files and pictures:
+// examples/demo_character.mel on the rigged character of Debian's assimp-testmodels package when that is
+// installed, examples/demo.mel (the built-in arm) otherwise or when asked for.
 #pragma once
 
 #include "Cli.h"
@@ -7,9 +9,12 @@
 
 namespace velmora {
 
-// The demo script: in the source tree the program was built from, or else beside the program
-// (PROGRAM_DIR/examples/demo.mel or PROGRAM_DIR/demo.mel). "" when there is none.
-std::string findDemoScript();
+// A demo script by file name: in the source tree the program was built from, or else beside the program
+// (PROGRAM_DIR/examples/NAME or PROGRAM_DIR/NAME). "" when there is none.
+std::string findDemoScript(const std::string& name = "demo.mel");
+
+// The test character the character demo imports ("" when the package is not installed).
+std::string findTestCharacter();
 
 // 0 when the demo ran through; 1 when it failed or its script or directory is missing.
 int demoJob(const CommandLine& commandLine);

@@ -69,6 +69,10 @@ TEST(CommandLine, ShellAndDemoDefaults) {
     const CommandLineParse demo = parseCommandLine({"demo"});
     ASSERT_TRUE(demo.ok) << demo.error;
     EXPECT_TRUE(demo.commandLine.outDirectory.empty());
+    EXPECT_FALSE(demo.commandLine.armDemo);
+    const CommandLineParse arm = parseCommandLine({"demo", "--arm"});
+    ASSERT_TRUE(arm.ok) << arm.error;
+    EXPECT_TRUE(arm.commandLine.armDemo);
 }
 
 TEST(CommandLine, RenderTakesASceneAndWhatToPicture) {
