@@ -2,6 +2,7 @@
 // joints with world bind matrices, meshes with their arrays, bind pre-matrices and dense weights), and the
 // scene is built from it only when reading succeeded. See host/assets/AssetFiles.h for what is built.
 #include <host/assets/AssetFiles.h>
+#include <host/values/Progress.h>
 
 #include <host/geometry/MeshGeometry.h>
 #include <host/graph/Node.h>
@@ -841,6 +842,8 @@ MStatus importAsset(const std::string& path, AssetImportSummary* summaryOut) {
     if (!isReadableFile(path)) {
         return failWith(prefix + "no such file");
     }
+    // Reading the file, turning it into joints and meshes, building them in the scene.
+    ProgressTask progress("Importing " + fileNameOf(path), 3);
     Assimp::Importer importer;
     // FBX pivots collapse into the node matrices instead of becoming helper nodes between the joints.
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
@@ -853,11 +856,13 @@ MStatus importAsset(const std::string& path, AssetImportSummary* summaryOut) {
         // assimp marks a scene it had to pad with a placeholder mesh (a file of cameras or lights alone).
         return failWith(prefix + "the file holds no mesh");
     }
+    progress.advance();
     ScratchAsset asset;
     std::string error;
     if (!SceneReader(*scene, lowerExtensionOf(path)).read(asset, error)) {
         return failWith(prefix + error);
     }
+    progress.advance();
 
     AssetImportSummary summary;
     summary.unitScale = asset.unitScale;
@@ -867,6 +872,7 @@ MStatus importAsset(const std::string& path, AssetImportSummary* summaryOut) {
     if (!status) {
         return failWith(prefix + status.errorString().str());
     }
+    progress.finish();
 
     std::ostringstream report;
     report << "Imported " << fileNameOf(path) << ": " << counted(summary.joints, "joint", "joints") << ", "
