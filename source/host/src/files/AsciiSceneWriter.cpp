@@ -19,6 +19,7 @@
 // Writing walks the scene (SceneWalk) and prints each node, value and connection as its statement;
 // AsciiSceneReader.cpp reads them back.
 #include "SceneFileIO.h"
+#include "KeptDocument.h"
 
 #include <host/script/ScriptArguments.h>
 #include <host/script/ScriptParser.h>
@@ -32,6 +33,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <set>
 #include <string_view>
 
 namespace host {
@@ -103,6 +106,47 @@ public:
         out += ";\n";
     }
 
+    // createNode with the flags and parent text a file gave the node.
+    void nodeStatement(const Node& node, const std::string& parentText, bool shared, bool skipSelect) {
+        std::string& out = text();
+        out += "createNode ";
+        out += node.type().name;
+        if (shared) {
+            out += " -s";
+        }
+        out += " -n ";
+        appendQuoted(out, node.name());
+        if (!parentText.empty()) {
+            out += " -p ";
+            appendQuoted(out, parentText);
+        }
+        if (skipSelect) {
+            out += " -ss";
+        }
+        out += ";\n";
+        current_ = &node;
+    }
+
+    // A statement as it was read (or made), with its ';'.
+    void statement(const std::string& statement) {
+        std::string& out = text();
+        out += statement;
+        out += ";\n";
+    }
+
+    void append(const std::string& text) { this->text() += text; }
+
+    // The node that following values belong to (for messages).
+    void setCurrent(const Node& node) { current_ = &node; }
+
+    // An empty block kept in place, to be filled when what it holds is known; returns its index.
+    std::size_t placeholder() {
+        blocks_.emplace_back();
+        const std::size_t index = blocks_.size() - 1;
+        blocks_.emplace_back();
+        return index;
+    }
+
     std::vector<std::string>& blocks() { return blocks_; }
     const std::vector<std::string>& errors() const { return errors_; }
 
@@ -145,6 +189,9 @@ private:
 
 } // namespace
 
+namespace {
+
+// A scene written from scratch.
 bool writeAscii(Scene& scene, const std::string& fileName, std::vector<std::string>& blocks,
                 std::vector<std::string>& errors, std::vector<std::string>& warnings) {
     AsciiSink sink;
@@ -176,6 +223,404 @@ bool writeAscii(Scene& scene, const std::string& fileName, std::vector<std::stri
         blocks.push_back(std::move(block));
     }
     blocks.push_back("// End of " + fileName + "\n");
+    return true;
+}
+
+} // namespace
+
+// ---- writing a scene opened from a file back in the file's order ----
+
+namespace {
+
+std::uint64_t hashText(const std::vector<std::string>& blocks) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::string& block : blocks) {
+        for (const char c : block) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+// The value statements of a node, as they would be written.
+struct NodeValues {
+    AsciiSink sink;
+    std::vector<std::string> dataTypes;
+};
+
+void walkValues(Node& node, ValueWalk& walk, NodeValues& values, std::vector<std::string>& warnings) {
+    values.sink.setCurrent(node);
+    walk.walk(node, values.sink, values.dataTypes, warnings);
+}
+
+std::string connectionKey(const Node& source, const PlugPath& sourcePath, const Node& destination,
+                          const PlugPath& destinationPath) {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(&source)) + plugText(source, sourcePath) + " " +
+           std::to_string(reinterpret_cast<std::uintptr_t>(&destination)) +
+           plugText(destination, destinationPath);
+}
+
+bool isAlive(const std::shared_ptr<Node>& node) { return node != nullptr && node->inScene(); }
+
+// Whether a parent as a file named it ("arm", "|rig|arm", ":arm") still names `parent` and its
+// ancestors: a node whose parent (or an ancestor on the path) was renamed is written again.
+bool parentTextNames(const std::string& text, const Node* parent, const Node& world) {
+    std::size_t end = text.size();
+    const Node* node = parent;
+    while (end > 0) {
+        const std::size_t bar = text.rfind('|', end - 1);
+        const std::size_t start = bar == std::string::npos ? 0 : bar + 1;
+        std::string name = text.substr(start, end - start);
+        if (!name.empty() && name[0] == ':') {
+            name.erase(0, 1);
+        }
+        if (node == nullptr || node == &world || node->name() != name) {
+            return false;
+        }
+        node = node->dagParent();
+        if (bar == std::string::npos) {
+            return true;
+        }
+        end = bar;
+    }
+    return node == nullptr || node == &world; // a path from the world names every ancestor
+}
+
+class DocumentWriter {
+public:
+    DocumentWriter(Scene& scene, const KeptDocument& document, std::vector<std::string>& warnings)
+        : scene_(scene), document_(document), warnings_(warnings), recordWritten_(document.nodes.size(), 0) {
+        for (std::size_t k = 0; k < document.nodes.size(); ++k) {
+            if (const std::shared_ptr<Node> node = document.nodes[k].node.lock()) {
+                recordOf_[node.get()] = k;
+            }
+        }
+    }
+
+    void write(const std::string& fileName) {
+        writeHeaderComments(fileName);
+        std::size_t lastNodeItem = document_.items.size();
+        std::size_t requiresAfter = 0; // items before the extra requires statements
+        for (std::size_t k = 0; k < document_.items.size(); ++k) {
+            const KeptItem& item = document_.items[k];
+            if (item.kind == KeptItem::Kind::Node) {
+                lastNodeItem = k;
+            } else if (item.kind == KeptItem::Kind::Statement && lastNodeItem == document_.items.size() &&
+                       document_.statements[item.index].lines.front().compare(0, 8, "requires") == 0) {
+                requiresAfter = k + 1;
+            }
+        }
+        if (requiresAfter == 0) {
+            requiresPlaceholder_ = sink_.placeholder();
+        }
+        for (std::size_t k = 0; k < document_.items.size(); ++k) {
+            const KeptItem& item = document_.items[k];
+            switch (item.kind) {
+            case KeptItem::Kind::Statement:
+                for (const std::string& line : document_.statements[item.index].lines) {
+                    sink_.statement(line);
+                }
+                break;
+            case KeptItem::Kind::Node:
+                writeRecord(item.index);
+                break;
+            case KeptItem::Kind::Connection:
+                writeConnection(document_.connections[item.index]);
+                break;
+            }
+            if (k + 1 == requiresAfter) {
+                requiresPlaceholder_ = sink_.placeholder();
+            }
+            if (k == lastNodeItem) {
+                writeNewNodes();
+            }
+        }
+        if (lastNodeItem == document_.items.size()) {
+            writeNewNodes();
+        }
+        writeNewConnections();
+        sink_.append("// End of " + fileName + "\n");
+        fillRequires();
+    }
+
+    std::vector<std::string>& blocks() { return sink_.blocks(); }
+    const std::vector<std::string>& errors() const { return errors_; }
+
+private:
+    void writeHeaderComments(const std::string& fileName) {
+        if (document_.headerComments.empty()) {
+            sink_.append(std::string("//Maya ASCII ") + kHostVersion + " scene\n//Name: " + fileName + "\n");
+            return;
+        }
+        for (const std::string& line : document_.headerComments) {
+            sink_.append(line.compare(0, 7, "//Name:") == 0 ? "//Name: " + fileName + "\n" : line + "\n");
+        }
+    }
+
+    // The plug-ins of the scene's node and data types that no requires statement of the file names.
+    void fillRequires() {
+        std::string text;
+        for (const Requirement& requirement : requirements_) {
+            if (std::find(document_.requiredPlugins.begin(), document_.requiredPlugins.end(), requirement.plugin) !=
+                document_.requiredPlugins.end()) {
+                continue;
+            }
+            text += "requires ";
+            appendQuoted(text, requirement.plugin);
+            text += ' ';
+            appendQuoted(text, requirement.version);
+            text += ";\n";
+        }
+        sink_.blocks()[requiresPlaceholder_] = std::move(text);
+    }
+
+    void writeRecord(std::size_t index) {
+        const KeptNode& record = document_.nodes[index];
+        if (record.opaque) {
+            writeOpaque(index);
+            return;
+        }
+        const std::shared_ptr<Node> node = record.node.lock();
+        if (!isAlive(node)) {
+            return; // deleted since the file was read
+        }
+        writeOrDefer(*node);
+    }
+
+    // An opaque node goes with its parent: it is written once its parent is, and dropped with it.
+    void writeOpaque(std::size_t index) {
+        const KeptNode& record = document_.nodes[index];
+        if (record.parentRecord >= 0) {
+            const KeptNode& parent = document_.nodes[static_cast<std::size_t>(record.parentRecord)];
+            if (parent.opaque) {
+                if (!recordWritten_[static_cast<std::size_t>(record.parentRecord)]) {
+                    return;
+                }
+            } else {
+                const std::shared_ptr<Node> parentNode = parent.node.lock();
+                if (!isAlive(parentNode)) {
+                    return;
+                }
+                if (written_.count(parentNode.get()) == 0) {
+                    deferredRecords_[parentNode.get()].push_back(index);
+                    return;
+                }
+            }
+        }
+        const std::shared_ptr<Node> knownParent =
+            record.parentRecord >= 0 ? document_.nodes[static_cast<std::size_t>(record.parentRecord)].node.lock()
+                                     : nullptr;
+        if (knownParent != nullptr && !parentTextNames(record.parentText, knownParent.get(), scene_.world())) {
+            // Its parent was renamed: the createNode statement names it again.
+            std::string line = "createNode " + record.typeName + (record.shared ? " -s" : "") + " -n ";
+            appendQuoted(line, record.name);
+            line += " -p ";
+            appendQuoted(line, knownParent->name());
+            line += record.skipSelect ? " -ss" : "";
+            sink_.statement(line);
+            for (std::size_t k = 1; k < record.block.size(); ++k) {
+                sink_.statement(record.block[k]);
+            }
+        } else {
+            for (const std::string& line : record.block) {
+                sink_.statement(line);
+            }
+        }
+        recordWritten_[index] = 1;
+    }
+
+    // A node comes after its DAG parent: one whose parent is not written yet (reparented under a node
+    // made since the file was read) waits for it.
+    void writeOrDefer(Node& node) {
+        Node* parent = node.dagParent();
+        if (parent != nullptr && parent != &scene_.world() && written_.count(parent) == 0) {
+            deferredNodes_[parent].push_back(&node);
+            return;
+        }
+        writeNode(node);
+    }
+
+    void writeNode(Node& node) {
+        if (!written_.insert(&node).second) {
+            return;
+        }
+        const auto found = recordOf_.find(&node);
+        const KeptNode* record = found != recordOf_.end() ? &document_.nodes[found->second] : nullptr;
+        NodeValues values;
+        walkValues(node, walk_, values, warnings_);
+        addRequirementsOf(node, values.dataTypes, requirements_);
+        for (const std::string& error : values.sink.errors()) {
+            errors_.push_back(error);
+        }
+        const bool unchanged =
+            record != nullptr && node.name() == record->nameAtLoad && node.dagParent() == record->parentAtLoad &&
+            (record->parentText.empty() || record->parentAtLoad == &scene_.world() ||
+             parentTextNames(record->parentText, record->parentAtLoad, scene_.world())) &&
+            hashText(values.sink.blocks()) == record->valuesHash;
+        if (unchanged) {
+            for (const std::string& line : record->block) {
+                sink_.statement(line);
+            }
+        } else {
+            writeNodeAgain(node, record, values);
+        }
+        if (record != nullptr) {
+            recordWritten_[found->second] = 1;
+        }
+        const auto children = deferredNodes_.find(&node);
+        if (children != deferredNodes_.end()) {
+            const std::vector<Node*> waiting = std::move(children->second);
+            deferredNodes_.erase(children);
+            for (Node* child : waiting) {
+                writeNode(*child);
+            }
+        }
+        const auto opaqueChildren = deferredRecords_.find(&node);
+        if (opaqueChildren != deferredRecords_.end()) {
+            const std::vector<std::size_t> waiting = std::move(opaqueChildren->second);
+            deferredRecords_.erase(opaqueChildren);
+            for (const std::size_t index : waiting) {
+                writeOpaque(index);
+            }
+        }
+    }
+
+    // A node velmora changed or made: its createNode with the file's flags, its uuid, what the file
+    // gave that the scene does not hold, then its values from the scene.
+    void writeNodeAgain(Node& node, const KeptNode* record, NodeValues& values) {
+        Node* parent = node.dagParent();
+        std::string parentText;
+        if (parent != nullptr && parent != &scene_.world()) {
+            parentText = record != nullptr && parent == record->parentAtLoad &&
+                                 parentTextNames(record->parentText, parent, scene_.world())
+                             ? record->parentText
+                             : parent->name();
+        } else if (record != nullptr && record->parentRecord >= 0 && record->parentAtLoad == parent &&
+                   recordWritten_[static_cast<std::size_t>(record->parentRecord)] &&
+                   document_.nodes[static_cast<std::size_t>(record->parentRecord)].opaque) {
+            parentText = record->parentText; // under a node of a type this host lacks
+        }
+        sink_.nodeStatement(node, parentText, record != nullptr && record->shared,
+                            record != nullptr && record->skipSelect);
+        if (record != nullptr) {
+            if (!record->uuid.empty()) {
+                std::string uuid = "\trename -uid ";
+                appendQuoted(uuid, record->uuid);
+                sink_.statement(uuid);
+            }
+            for (const std::string& line : record->kept) {
+                sink_.statement(line);
+            }
+        }
+        for (std::string& block : values.sink.blocks()) {
+            sink_.append(block);
+        }
+    }
+
+    void writeNewNodes() {
+        for (Node* node : sceneNodeOrder(scene_)) {
+            if (recordOf_.count(node) == 0) {
+                writeOrDefer(*node);
+            }
+        }
+    }
+
+    void writeConnection(const KeptConnection& connection) {
+        const std::shared_ptr<Node> source = connection.source.lock();
+        const std::shared_ptr<Node> destination = connection.destination.lock();
+        if ((connection.sourceKnown && !isAlive(source)) || (connection.destinationKnown && !isAlive(destination))) {
+            return; // a node of the scene it joined was deleted
+        }
+        if (connection.applied) {
+            const auto& outgoing = source->outgoing();
+            const bool exists = std::any_of(outgoing.begin(), outgoing.end(), [&](const Connection& made) {
+                return made.destination == destination.get() && made.sourcePath == connection.sourcePath &&
+                       made.destinationPath == connection.destinationPath;
+            });
+            if (!exists) {
+                return; // disconnected since
+            }
+            writtenConnections_.insert(
+                connectionKey(*source, connection.sourcePath, *destination, connection.destinationPath));
+        }
+        // A node renamed, or an ancestor on the DAG path the statement names it by.
+        const bool renamed =
+            (source != nullptr && !parentTextNames(connection.sourceNode, source.get(), scene_.world())) ||
+            (destination != nullptr &&
+             !parentTextNames(connection.destinationNode, destination.get(), scene_.world()));
+        if (!renamed) {
+            sink_.statement(connection.statement);
+            return;
+        }
+        std::string text = "connectAttr ";
+        appendQuoted(text, (source != nullptr ? source->name() : connection.sourceNode) + connection.sourceRest);
+        text += ' ';
+        appendQuoted(text, (destination != nullptr ? destination->name() : connection.destinationNode) +
+                               connection.destinationRest);
+        text += connection.flags;
+        sink_.statement(text);
+    }
+
+    void writeNewConnections() {
+        for (Node* node : sceneNodeOrder(scene_)) {
+            for (const Connection& made : node->outgoing()) {
+                const std::string key =
+                    connectionKey(*made.source, made.sourcePath, *made.destination, made.destinationPath);
+                if (writtenConnections_.count(key) == 0) {
+                    sink_.connection(*made.source, made.sourcePath, *made.destination, made.destinationPath);
+                }
+            }
+        }
+    }
+
+    Scene& scene_;
+    const KeptDocument& document_;
+    std::vector<std::string>& warnings_;
+    std::vector<std::string> errors_;
+    AsciiSink sink_;
+    ValueWalk walk_;
+    std::vector<Requirement> requirements_;
+    std::size_t requiresPlaceholder_ = 0;
+    std::vector<char> recordWritten_;
+    std::map<const Node*, std::size_t> recordOf_;
+    std::set<const Node*> written_;
+    std::map<const Node*, std::vector<Node*>> deferredNodes_;
+    std::map<const Node*, std::vector<std::size_t>> deferredRecords_;
+    std::set<std::string> writtenConnections_;
+};
+
+} // namespace
+
+void noteLoadedState(Scene& scene, KeptDocument& document) {
+    ValueWalk walk;
+    std::vector<std::string> warnings;
+    for (KeptNode& record : document.nodes) {
+        const std::shared_ptr<Node> node = record.node.lock();
+        if (record.opaque || node == nullptr) {
+            continue;
+        }
+        NodeValues values;
+        walkValues(*node, walk, values, warnings);
+        record.nameAtLoad = node->name();
+        record.parentAtLoad = node->dagParent();
+        record.valuesHash = hashText(values.sink.blocks());
+    }
+    (void)scene;
+}
+
+bool writeAscii(Scene& scene, const std::string& fileName, const KeptDocument* document,
+                std::vector<std::string>& blocks, std::vector<std::string>& errors,
+                std::vector<std::string>& warnings) {
+    if (document == nullptr) {
+        return writeAscii(scene, fileName, blocks, errors, warnings);
+    }
+    DocumentWriter writer(scene, *document, warnings);
+    writer.write(fileName);
+    errors = writer.errors();
+    if (!errors.empty()) {
+        return false;
+    }
+    blocks = std::move(writer.blocks());
     return true;
 }
 

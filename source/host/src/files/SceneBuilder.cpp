@@ -2,6 +2,7 @@
 #include "SceneFileModel.h"
 
 #include <host/plugins/Plugins.h>
+#include <host/values/MessageLog.h>
 #include <host/skinning/SkinClusterNode.h>
 #include <host/commands/ValueText.h>
 
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 namespace host {
 namespace files {
@@ -55,6 +57,23 @@ std::string plugText(const Node& node, const PlugPath& path) {
 }
 
 namespace {
+
+// Names, or names in namespaces ("rig:arm").
+bool isValidNodeName(const std::string& name) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t colon = name.find(':', start);
+        const std::string part =
+            name.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!Scene::isValidName(part)) {
+            return false;
+        }
+        if (colon == std::string::npos) {
+            return true;
+        }
+        start = colon + 1;
+    }
+}
 
 bool parseIndex(const std::string& text, unsigned int& value) {
     if (text.empty()) {
@@ -224,10 +243,12 @@ bool PlugShapeCache::indicesAreUsable() const {
 
 // ---- builder ----
 
-bool SceneBuilder::require(const std::string& plugin, const std::string&, std::string& error) {
+bool SceneBuilder::require(const std::string& plugin, const std::string& version, std::string&) {
     if (plugin == "maya" || plugin.empty()) {
         return true;
     }
+    const std::string named = "the required plug-in '" + plugin + "'" +
+                              (version.empty() ? std::string() : " (" + version + ")");
     // A scene names the plug-ins it needs; they load from the plug-in path only. A file must not be
     // able to make the host load a module from a place of its choosing.
     const bool isName =
@@ -235,14 +256,49 @@ bool SceneBuilder::require(const std::string& plugin, const std::string&, std::s
             return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
         });
     if (!isName) {
-        error = "the required plug-in '" + plugin + "' is not a plug-in name";
+        displayMessage(MessageKind::Warning, named + " is not a plug-in name; it is not loaded");
+        return true;
+    }
+    PluginManager& plugins = PluginManager::instance();
+    if (plugins.isLoaded(plugin)) {
+        return true;
+    }
+    // Most plug-ins a file names are not needed to read it (renderers, exporters): one that is not in
+    // the plug-in path is not looked for, so that its absence is a warning and not a load error.
+    const std::string file = plugin.size() > 3 && plugin.compare(plugin.size() - 3, 3, ".so") == 0
+                                 ? plugin
+                                 : plugin + ".so";
+    const bool present = std::any_of(plugins.searchPath().begin(), plugins.searchPath().end(),
+                                     [&](const std::string& directory) {
+                                         std::error_code ignored;
+                                         return std::filesystem::is_regular_file(directory + "/" + file,
+                                                                                 ignored);
+                                     });
+    if (!present || !plugins.load(plugin)) {
+        displayMessage(MessageKind::Warning,
+                       named + " cannot be loaded; the nodes of its types are kept as they are");
+    }
+    return true;
+}
+
+std::string SceneBuilder::leafName(const std::string& nameOrPath) {
+    const std::size_t bar = nameOrPath.find_last_of('|');
+    std::string name = bar == std::string::npos ? nameOrPath : nameOrPath.substr(bar + 1);
+    if (!name.empty() && name[0] == ':') {
+        name.erase(0, 1);
+    }
+    return name;
+}
+
+Node* SceneBuilder::findNode(const std::string& nameOrPath) const {
+    return scene_.findNode(leafName(nameOrPath));
+}
+
+bool SceneBuilder::setCurrentNode(Node* node, std::string& error) {
+    if (!flushPendingRow(error)) {
         return false;
     }
-    const MStatus status = PluginManager::instance().load(plugin);
-    if (!status) {
-        error = "the required plug-in '" + plugin + "' cannot be loaded";
-        return false;
-    }
+    current_ = node;
     return true;
 }
 
@@ -251,7 +307,7 @@ bool SceneBuilder::createNode(const std::string& typeName, const std::string& na
     if (!flushPendingRow(error)) {
         return false;
     }
-    if (!Scene::isValidName(name)) {
+    if (!isValidNodeName(name)) {
         error = "bad node name '" + name + "'";
         return false;
     }
@@ -261,7 +317,7 @@ bool SceneBuilder::createNode(const std::string& typeName, const std::string& na
     }
     Node* parentNode = nullptr;
     if (!parent.empty()) {
-        parentNode = scene_.findNode(parent);
+        parentNode = findNode(parent);
         if (parentNode == nullptr) {
             error = "unknown parent '" + parent + "' of node '" + name + "'";
             return false;
@@ -421,12 +477,14 @@ bool SceneBuilder::setArraySize(const PlugPath& path, unsigned int size, std::st
 
 bool SceneBuilder::resolveConnectionPlug(const std::string& text, Node*& node, PlugPath& path,
                                          std::string& error) const {
-    const std::size_t dot = text.find('.');
+    // The node's name ends at the first '.' after its last '|' (a DAG path's names have no dots).
+    const std::size_t bar = text.find_last_of('|');
+    const std::size_t dot = text.find('.', bar == std::string::npos ? 0 : bar);
     if (dot == std::string::npos || dot == 0) {
         error = "bad plug '" + text + "': expected node.attribute";
         return false;
     }
-    node = scene_.findNode(text.substr(0, dot));
+    node = findNode(text.substr(0, dot));
     if (node == nullptr) {
         error = "no node '" + text.substr(0, dot) + "'";
         return false;
@@ -444,6 +502,12 @@ bool SceneBuilder::resolveConnectionPlug(const std::string& text, Node*& node, P
 }
 
 bool SceneBuilder::connect(const std::string& source, const std::string& destination, std::string& error) {
+    Connection made;
+    return connect(source, destination, false, made, error);
+}
+
+bool SceneBuilder::connect(const std::string& source, const std::string& destination, bool nextAvailable,
+                           Connection& made, std::string& error) {
     if (!flushPendingRow(error)) {
         return false;
     }
@@ -455,6 +519,22 @@ bool SceneBuilder::connect(const std::string& source, const std::string& destina
         !resolveConnectionPlug(destination, destinationNode, destinationPath, error)) {
         return false;
     }
+    if (sourcePath.isArray() && sourcePath.ancestorsResolved()) {
+        sourcePath.indices.back() = 0;
+    }
+    if (nextAvailable && destinationPath.isArray() && destinationPath.ancestorsResolved()) {
+        // The first element that exists with no connection, or the one after the last.
+        unsigned int next = 0;
+        for (const unsigned int index : destinationNode->existingIndices(destinationPath)) {
+            PlugPath element = destinationPath;
+            element.indices.back() = index;
+            if (index != next || destinationNode->incomingCovering(element) == nullptr) {
+                break;
+            }
+            ++next;
+        }
+        destinationPath.indices.back() = next;
+    }
     const MStatus status =
         scene_.connect(*sourceNode, sourcePath, *destinationNode, destinationPath, nullptr);
     if (!status) {
@@ -463,6 +543,7 @@ bool SceneBuilder::connect(const std::string& source, const std::string& destina
                     : "cannot connect '" + source + "' to '" + destination + "'";
         return false;
     }
+    made = Connection{sourceNode, sourcePath, destinationNode, destinationPath};
     return true;
 }
 
