@@ -700,7 +700,7 @@ TEST_F(SceneFilesTest, DamagedFilesFailWithWhereAndWhatAndLeaveTheSceneAsItWas) 
         writeBytes(file(c.name), c.contents);
         app.clearLog();
         const MStatus status = host::openScene(file(c.name));
-        ASSERT_FALSE(status);
+        ASSERT_FALSE(status) << c.contents.substr(c.contents.size() > 400 ? c.contents.size() - 400 : 0);
         const std::string message = status.errorString().asChar();
         EXPECT_NE(message.find(file(c.name)), std::string::npos) << message;
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;

@@ -430,9 +430,16 @@ private:
                 // Kept only if the mesh is not put together from its parts (see flushMesh).
                 meshStatements_.push_back("\t" + std::string(raw));
             }
-        } else if (!checkValueShape(typeName, args, k, elementCountOf(plug), error)) {
-            error = "setAttr " + plug + ": " + error;
-            return false;
+        } else {
+            std::vector<PlugPart> parts;
+            if (!splitPlugParts(plug, parts)) {
+                error = "setAttr: bad plug '" + plug + "'";
+                return false;
+            }
+            if (!checkValueShape(typeName, args, k, elementCountOf(plug), error)) {
+                error = "setAttr " + plug + ": " + error;
+                return false;
+            }
         }
         addChild(raw, applied, interfaceFlags);
         return true;
@@ -467,6 +474,15 @@ private:
         PlugRun run;
         std::string unresolved;
         if (!parsePlugText(node.type(), plug, run, unresolved)) {
+            if (unresolved.find("no attribute '") == std::string::npos) {
+                error = unresolved;
+                return false;
+            }
+            std::vector<PlugPart> parts;
+            if (!splitPlugParts(plug, parts)) {
+                error = "bad plug '" + plug + "'";
+                return false;
+            }
             // An attribute this host's type lacks: kept as written, once its value has the right shape.
             return checkValueShape(typeName, args, first, elementCountOf(plug), error);
         }
@@ -481,7 +497,7 @@ private:
             error = "plug '" + plug + "' needs an index for each array";
             return false;
         }
-        if (typeName == "matrix" && args[first].kind == Argument::Kind::Word && args[first].text == "xform") {
+        if (typeName == "matrix" && isText(args[first]) && args[first].text == "xform") {
             // A matrix in the host's transformation form: kept as written.
             return checkValueShape(typeName, args, first, run.count, error);
         }
@@ -1277,6 +1293,7 @@ private:
         p_ = end == end_ ? end_ : end + 1;
         std::size_t offset = 0;
         if (!script::parseStatementAt(text, offset, line, statement, error)) {
+            error.at.line = line; // the statement's first line (a string may run past it)
             return false;
         }
         while (offset < text.size() && (isBlank(text[offset]) || text[offset] == ';')) {

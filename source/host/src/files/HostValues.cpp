@@ -90,8 +90,10 @@ public:
         return true;
     }
 
+    // A word, quoted or not.
     bool word(const char* expected) {
-        if (atEnd() || args_[at_].text != expected || args_[at_].kind == Argument::Kind::String) {
+        if (atEnd() || args_[at_].text != expected ||
+            (args_[at_].kind != Argument::Kind::String && args_[at_].kind != Argument::Kind::Word)) {
             return false;
         }
         ++at_;
