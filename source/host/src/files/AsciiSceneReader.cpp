@@ -238,6 +238,9 @@ private:
     bool keptStatement(const std::string& command, const std::vector<Argument>& args, std::string_view raw,
                        std::string& error) {
         const std::size_t index = addStatement(raw);
+        if (command == "currentUnit") {
+            return currentUnit(args, error);
+        }
         if (command != "select" || args.empty() || !isFlag(args[0], "-ne", "-noExpand")) {
             return true;
         }
@@ -247,6 +250,29 @@ private:
             return false;
         }
         return setTarget(Target::Statement, index, builder_.findNode(args[1].text), error);
+    }
+
+    // currentUnit -l LINEAR -a ANGLE -t TIME: lengths and angles that follow are read in these units.
+    bool currentUnit(const std::vector<Argument>& args, std::string& error) {
+        FileUnits& units = document_.units;
+        for (std::size_t k = 0; k < args.size(); ++k) {
+            if (args[k].kind != Argument::Kind::Flag || k + 1 >= args.size() || !isText(args[k + 1])) {
+                error = "currentUnit: unexpected argument '" + args[k].text + "'";
+                return false;
+            }
+            const std::string& unit = args[++k].text;
+            const std::string& flag = args[k - 1].text;
+            if ((flag == "-l" || flag == "-linear") && !linearUnitSize(unit, units.centimetersPerUnit)) {
+                error = "currentUnit: unknown linear unit '" + unit + "'";
+                return false;
+            }
+            if ((flag == "-a" || flag == "-angle") && !angleUnitSize(unit, units.degreesPerUnit)) {
+                error = "currentUnit: unknown angle unit '" + unit + "'";
+                return false;
+            }
+        }
+        builder_.setUnits(units);
+        return true;
     }
 
     bool createNode(const std::vector<Argument>& args, std::string_view raw, std::string& error) {
@@ -925,9 +951,11 @@ public:
 private:
     enum class Outcome { Done, Failed, NotFast };
 
-    // The comment lines the file starts with.
+    // The comment lines the file starts with (not the trailer of a file without statements).
     void readHeaderComments() {
-        while (end_ - p_ >= 2 && p_[0] == '/' && p_[1] == '/') {
+        constexpr std::string_view trailer = "// End of ";
+        while (end_ - p_ >= 2 && p_[0] == '/' && p_[1] == '/' &&
+               std::string_view(p_, static_cast<std::size_t>(end_ - p_)).compare(0, trailer.size(), trailer) != 0) {
             const char* lineEnd = std::find(p_, end_, '\n');
             std::string_view comment(p_, static_cast<std::size_t>(lineEnd - p_));
             if (!comment.empty() && comment.back() == '\r') {

@@ -253,6 +253,34 @@ void walkValues(Node& node, ValueWalk& walk, NodeValues& values, std::vector<std
     walk.walk(node, values.sink, values.dataTypes, warnings);
 }
 
+// Passes a node's values on in a file's units.
+class UnitSink : public SceneSink {
+public:
+    UnitSink(const Node& node, const FileUnits& units, SceneSink& out) : node_(node), units_(units), out_(out) {}
+
+    void node(const Node& node, const Node* dagParent) override { out_.node(node, dagParent); }
+    void value(const PlugRun& plug, const Value& value) override {
+        out_.value(plug, convertUnits(node_, *plug.path.attribute, value, units_, false));
+    }
+    void numbers(const PlugRun& plug, const double* values) override {
+        std::vector<double> converted(values, values + plug.count);
+        for (double& number : converted) {
+            number = std::get<double>(convertUnits(node_, *plug.path.attribute, number, units_, false));
+        }
+        out_.numbers(plug, converted.data());
+    }
+    void arraySize(const PlugRun& plug, unsigned int size) override { out_.arraySize(plug, size); }
+    void connection(const Node& source, const PlugPath& sourcePath, const Node& destination,
+                    const PlugPath& destinationPath) override {
+        out_.connection(source, sourcePath, destination, destinationPath);
+    }
+
+private:
+    const Node& node_;
+    const FileUnits& units_;
+    SceneSink& out_;
+};
+
 std::string connectionKey(const Node& source, const PlugPath& sourcePath, const Node& destination,
                           const PlugPath& destinationPath) {
     return std::to_string(reinterpret_cast<std::uintptr_t>(&source)) + plugText(source, sourcePath) + " " +
@@ -511,6 +539,14 @@ private:
             for (const std::string& line : record->kept) {
                 sink_.statement(line);
             }
+        }
+        if (!document_.units.areTheScenes()) {
+            // In the file's units, as the rest of the file.
+            NodeValues converted;
+            converted.sink.setCurrent(node);
+            UnitSink units(node, document_.units, converted.sink);
+            walk_.walk(node, units, converted.dataTypes, warnings_);
+            values.sink.blocks() = std::move(converted.sink.blocks());
         }
         for (std::string& block : values.sink.blocks()) {
             sink_.append(block);

@@ -10,6 +10,8 @@
 #include <host/graph/Node.h>
 #include <host/graph/PlugPath.h>
 
+#include "SceneFileModel.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -88,6 +90,8 @@ struct KeptDocument {
     std::vector<KeptItem> items;
     // The plug-ins the requires statements name ("maya" too).
     std::vector<std::string> requiredPlugins;
+    // The units of the lengths and angles the file gives (its currentUnit).
+    FileUnits units;
     // Plug-ins by the node types their requires statements named.
     std::map<std::string, std::string> pluginOfNodeType;
 };

@@ -3,6 +3,8 @@
 
 #include <host/plugins/Plugins.h>
 #include <host/values/MessageLog.h>
+#include <host/graph/DataObjects.h>
+#include <host/geometry/MeshGeometry.h>
 #include <host/skinning/SkinClusterNode.h>
 #include <host/commands/ValueText.h>
 
@@ -11,6 +13,8 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
 
 namespace host {
 namespace files {
@@ -241,6 +245,100 @@ bool PlugShapeCache::indicesAreUsable() const {
     return true;
 }
 
+// ---- units ----
+
+bool linearUnitSize(const std::string& name, double& centimeters) {
+    static const std::map<std::string, double> sizes = {
+        {"mm", 0.1},   {"millimeter", 0.1}, {"cm", 1.0},     {"centimeter", 1.0}, {"m", 100.0},
+        {"meter", 100.0}, {"km", 1.0e5},    {"kilometer", 1.0e5}, {"in", 2.54}, {"inch", 2.54},
+        {"ft", 30.48}, {"foot", 30.48},     {"yd", 91.44},   {"yard", 91.44},     {"mi", 160934.4},
+        {"mile", 160934.4},
+    };
+    const auto found = sizes.find(name);
+    if (found == sizes.end()) {
+        return false;
+    }
+    centimeters = found->second;
+    return true;
+}
+
+bool angleUnitSize(const std::string& name, double& degrees) {
+    static const std::map<std::string, double> sizes = {
+        {"deg", 1.0},          {"degree", 1.0},        {"rad", 180.0 / M_PI}, {"radian", 180.0 / M_PI},
+        {"min", 1.0 / 60.0},   {"angMinute", 1.0 / 60.0}, {"sec", 1.0 / 3600.0}, {"angSecond", 1.0 / 3600.0},
+    };
+    const auto found = sizes.find(name);
+    if (found == sizes.end()) {
+        return false;
+    }
+    degrees = found->second;
+    return true;
+}
+
+namespace {
+
+enum class Measure { None, Length, Angle };
+
+Measure measureOf(const Node& node, const Attribute& attribute) {
+    if (attribute.dataType == MFnData::kMesh && attribute.kind == AttributeKind::Typed) {
+        return Measure::Length;
+    }
+    if (node.type().kind != NodeKind::Transform) {
+        return Measure::None;
+    }
+    // A child of a tuple measures as its parent.
+    const std::string& name = attribute.parent != nullptr ? attribute.parent->longName : attribute.longName;
+    static const std::set<std::string> lengths = {"translate", "rotatePivot", "scalePivot", "rotatePivotTranslate",
+                                                  "scalePivotTranslate"};
+    static const std::set<std::string> angles = {"rotate", "jointOrient", "rotateAxis"};
+    if (lengths.count(name) != 0) {
+        return Measure::Length;
+    }
+    return angles.count(name) != 0 ? Measure::Angle : Measure::None;
+}
+
+} // namespace
+
+Value convertUnits(const Node& node, const Attribute& attribute, const Value& value, const FileUnits& units,
+                   bool toScene) {
+    const Measure measure = measureOf(node, attribute);
+    const double size = measure == Measure::Length ? units.centimetersPerUnit
+                        : measure == Measure::Angle ? units.degreesPerUnit
+                                                    : 1.0;
+    if (size == 1.0) {
+        return value;
+    }
+    const double factor = toScene ? size : 1.0 / size;
+    if (const double* number = std::get_if<double>(&value)) {
+        return *number * factor;
+    }
+    const MObject* data = std::get_if<MObject>(&value);
+    if (data == nullptr || data->isNull()) {
+        return value;
+    }
+    if (const auto* numeric = dynamic_cast<const NumericDataObject*>(data->object().get())) {
+        auto scaled = std::make_shared<NumericDataObject>(*numeric);
+        for (double& component : scaled->values) {
+            component *= factor;
+        }
+        return MObject(scaled);
+    }
+    if (auto* mesh = dynamic_cast<MeshDataObject*>(data->object().get())) {
+        const std::shared_ptr<const MeshGeometry> geometry = mesh->meshGeometry();
+        if (geometry == nullptr) {
+            return value;
+        }
+        std::vector<float> points = geometry->pointArray();
+        for (float& coordinate : points) {
+            coordinate = static_cast<float>(coordinate * factor);
+        }
+        std::string error;
+        auto moved = geometry->withPoints(std::move(points), &error);
+        return moved != nullptr ? Value(MObject(std::make_shared<MeshDataObject>(std::move(moved)))) : value;
+    }
+    return value;
+}
+
 // ---- builder ----
 
 bool SceneBuilder::require(const std::string& plugin, const std::string& version, std::string&) {
@@ -446,7 +544,9 @@ bool SceneBuilder::setValue(const PlugPath& path, const Value& value, std::strin
     if (!flushPendingRow(error)) {
         return false;
     }
-    const MStatus status = scene_.setValue(*current_, path, value, nullptr);
+    const MStatus status = scene_.setValue(
+        *current_, path, units_.areTheScenes() ? value : convertUnits(*current_, *path.attribute, value, units_, true),
+        nullptr);
     if (!status) {
         error = status.errorString().length() > 0 ? status.errorString().str()
                                                   : "cannot set '" + plugText(*current_, path) + "'";

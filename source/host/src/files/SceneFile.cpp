@@ -294,6 +294,8 @@ bool SceneFileState::modified() const {
 }
 
 void SceneFileState::reset() {
+    // The application's reset empties the scene in place: what a file read for it goes too.
+    files::keepDocument(currentScene(), nullptr);
     sceneName_.clear();
     form_ = SceneFileForm::Ascii;
     markUnmodified();

@@ -114,6 +114,23 @@ private:
 // skinned mesh comes near this.
 constexpr std::size_t kMaxSkinVertices = std::size_t(1) << 24;
 
+// The units a file gives lengths and angles in (currentUnit -l / -a); the scene's are centimeters and
+// degrees. Translations, pivots and mesh points are lengths; rotations, joint orients and rotate axes
+// are angles.
+struct FileUnits {
+    double centimetersPerUnit = 1.0;
+    double degreesPerUnit = 1.0;
+    bool areTheScenes() const { return centimetersPerUnit == 1.0 && degreesPerUnit == 1.0; }
+};
+// Centimeters per linear unit ("m", "meter", "in", ...) and degrees per angle unit ("deg", "rad", ...);
+// false for a name that is no unit.
+bool linearUnitSize(const std::string& name, double& centimeters);
+bool angleUnitSize(const std::string& name, double& degrees);
+// A value of a node's attribute from the file's units into the scene's (`toScene`) or back; values
+// that are not lengths or angles come back as they are.
+Value convertUnits(const Node& node, const Attribute& attribute, const Value& value, const FileUnits& units,
+                   bool toScene);
+
 // Rebuilds a scene from what a reader decodes; every function fails with a message (no location: the
 // reader adds it).
 class SceneBuilder {
@@ -131,6 +148,8 @@ public:
                     std::string& error);
     // The node that values apply to (the last one created); null before the first.
     Node* currentNode() const { return current_; }
+    // Values given from now on are in these units.
+    void setUnits(const FileUnits& units) { units_ = units; }
     // Makes values apply to `node` (null: to no node of the scene).
     bool setCurrentNode(Node* node, std::string& error);
     // The node a file names: a name, a name in the root namespace (":time1") or a DAG path.
@@ -162,6 +181,7 @@ private:
 
     Scene& scene_;
     std::size_t sizeLimit_;
+    FileUnits units_;
     Node* current_ = nullptr;
     PlugShapeCache plugCache_;
     std::set<Node*> weightsChanged_;
