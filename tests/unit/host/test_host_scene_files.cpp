@@ -305,14 +305,16 @@ TEST_F(HostSceneFilesTest, EditsRewriteOnlyWhatVelmoraChanged) {
     const host::Attribute* translateX = elbow.findAttribute("tx");
     ASSERT_TRUE(scene.setValue(elbow, host::PlugPath(translateX), 3.0, nullptr));
     ASSERT_TRUE(scene.renameNode(node("rig"), "skeleton", nullptr));
+    ASSERT_TRUE(scene.renameNode(node("arm"), "limb", nullptr));
     ASSERT_TRUE(scene.deleteNode(node("persp"), nullptr));
     const std::string saved = save("edited.ma");
     const std::vector<Block> before = blocksOf(rigText);
     const std::vector<Block> after = blocksOf(saved);
 
     // Nodes and statements velmora did not touch are as they were.
-    const std::vector<std::string> touched = {"\"elbow\"", "\"rig\"", "\"persp\"", "\"perspShape\"", "\"shoulder\"",
-                                              "\"rigCtrlShape\""};
+    const std::vector<std::string> touched = {"\"elbow\"", "\"rig\"",      "\"persp\"",        "\"perspShape\"",
+                                              "\"shoulder\"", "\"rigCtrlShape\"", "\"arm\"", "\"armShape\"",
+                                              "\"armShapeOrig\""};
     for (const Block& block : before) {
         // (A connection that names the renamed group in a DAG path names its node again.)
         const bool isTouched = block[0].find("|rig|") != std::string::npos ||
@@ -338,9 +340,34 @@ TEST_F(HostSceneFilesTest, EditsRewriteOnlyWhatVelmoraChanged) {
     EXPECT_EQ(nodeBlock(after, "persp"), nullptr);
     EXPECT_EQ(nodeBlock(after, "perspShape"), nullptr);
 
+    // The Orig shape under the renamed transform is written again as the host writes meshes (its
+    // tweak is in its points now), keeping what the scene does not hold of it.
+    const Block* orig = nodeBlock(after, "armShapeOrig");
+    ASSERT_NE(orig, nullptr);
+    EXPECT_EQ((*orig)[0], "createNode mesh -n \"armShapeOrig\" -p \"limb\"");
+    EXPECT_TRUE(contains(*orig, "setAttr -s 6 \".vt[0:5]\" 0 0 1 2 0 1 4 0 1 0 0 -1 2 0.25 -1 4 0 -1"))
+        << describe({*orig});
+    EXPECT_TRUE(contains(*orig, "setAttr \".dcc\" -type \"string\" \"Ambient+Diffuse\""));
+    EXPECT_TRUE(std::none_of(orig->begin(), orig->end(),
+                             [](const std::string& line) { return line.find("\"mesh\"") != std::string::npos; }));
+    MPointArray pointsBefore;
+    ASSERT_TRUE(MFnMesh(node("armShapeOrig").object()).getPoints(pointsBefore));
+
     open("edited.ma", saved);
     EXPECT_EQ(std::get<double>(node("elbow").readValue(host::PlugPath(translateX))), 3.0);
     EXPECT_DOUBLE_EQ(host::skinWeightsOf(node("skinCluster1"))->weight(4, 1), 0.75);
+    MFnMesh reread(node("armShapeOrig").object());
+    MPointArray pointsAfter;
+    ASSERT_TRUE(reread.getPoints(pointsAfter));
+    ASSERT_EQ(pointsAfter.length(), pointsBefore.length());
+    for (unsigned int k = 0; k < pointsAfter.length(); ++k) {
+        EXPECT_EQ(pointsAfter[k], pointsBefore[k]) << k;
+    }
+    EXPECT_EQ(reread.numPolygons(), 2);
+    float u = 0.0f;
+    float v = 0.0f;
+    ASSERT_TRUE(reread.getPolygonUV(1, 2, u, v));
+    EXPECT_EQ(u, 1.0f);
 }
 
 TEST_F(HostSceneFilesTest, NamespacesRootNamesAndDagPathsResolve) {

@@ -64,6 +64,9 @@ public:
     }
 
     void value(const PlugRun& plug, const Value& value) override {
+        if (hostMeshes_ && writeHostMesh(plug, value)) {
+            return;
+        }
         std::string& out = text();
         const std::size_t start = out.size();
         startSetAttr(out, plug);
@@ -139,6 +142,10 @@ public:
     // The node that following values belong to (for messages).
     void setCurrent(const Node& node) { current_ = &node; }
 
+    // Meshes in the statements the host application writes (.vt, .ed, .fc, .uvst) rather than as one
+    // mesh value.
+    void writeMeshesAsHost() { hostMeshes_ = true; }
+
     // An empty block kept in place, to be filled when what it holds is known; returns its index.
     std::size_t placeholder() {
         blocks_.emplace_back();
@@ -182,9 +189,88 @@ private:
         out += '"';
     }
 
+    // A mesh node's own mesh (outMesh) as the host writes it: its UV set, points, edges (with a hard
+    // smoothing flag) and faces as edge lists, an edge walked against its direction as -edge-1.
+    bool writeHostMesh(const PlugRun& plug, const Value& value) {
+        const Attribute& attribute = *plug.path.attribute;
+        const MObject* data = std::get_if<MObject>(&value);
+        if (attribute.longName != "outMesh" || attribute.parent != nullptr || data == nullptr || data->isNull() ||
+            current_ == nullptr || !current_->type().isA("mesh")) {
+            return false;
+        }
+        auto* meshData = dynamic_cast<MeshDataObject*>(data->object().get());
+        const std::shared_ptr<const MeshGeometry> mesh = meshData != nullptr ? meshData->meshGeometry() : nullptr;
+        if (mesh == nullptr) {
+            return false;
+        }
+        std::string& out = text();
+        const auto range = [&](const char* name, int count, const char* type) {
+            out += "\tsetAttr -s " + std::to_string(count) + " \"" + name + "[0:" + std::to_string(count - 1) + "]\"";
+            if (type != nullptr) {
+                out += " -type \"";
+                out += type;
+                out += '"';
+            }
+        };
+        const MeshUVSet& uvs = mesh->uvSet();
+        out += "\tsetAttr \".uvst[0].uvsn\" -type \"string\" ";
+        appendQuoted(out, uvs.name);
+        out += ";\n";
+        if (mesh->uvCount() > 0) {
+            range(".uvst[0].uvsp", mesh->uvCount(), "float2");
+            for (int k = 0; k < mesh->uvCount(); ++k) {
+                out += ' ';
+                appendFloat(out, uvs.u[static_cast<std::size_t>(k)]);
+                out += ' ';
+                appendFloat(out, uvs.v[static_cast<std::size_t>(k)]);
+            }
+            out += ";\n";
+        }
+        if (mesh->vertexCount() > 0) {
+            range(".vt", mesh->vertexCount(), nullptr);
+            for (int k = 0; k < 3 * mesh->vertexCount(); ++k) {
+                out += ' ';
+                appendFloat(out, mesh->points()[k]);
+            }
+            out += ";\n";
+        }
+        if (mesh->edgeCount() > 0) {
+            range(".ed", mesh->edgeCount(), nullptr);
+            for (int edge = 0; edge < mesh->edgeCount(); ++edge) {
+                const std::array<int, 2>& ends = mesh->edgeVertices(edge);
+                out += ' ' + std::to_string(ends[0]) + ' ' + std::to_string(ends[1]) + " 0";
+            }
+            out += ";\n";
+        }
+        if (mesh->faceCount() > 0) {
+            range(".fc", mesh->faceCount(), "polyFaces");
+            const MeshTopology& topology = mesh->topology();
+            for (int face = 0; face < mesh->faceCount(); ++face) {
+                const int first = mesh->faceOffset(face);
+                const int size = mesh->faceSize(face);
+                out += "\n\t\tf " + std::to_string(size);
+                for (int k = 0; k < size; ++k) {
+                    const int edge = topology.faceVertexEdges[static_cast<std::size_t>(first + k)];
+                    const bool forward =
+                        mesh->edgeVertices(edge)[0] == topology.connects[static_cast<std::size_t>(first + k)];
+                    out += ' ' + std::to_string(forward ? edge : -edge - 1);
+                }
+                if (mesh->faceHasUVs(face)) {
+                    out += "\n\t\tmu 0 " + std::to_string(size);
+                    for (int k = 0; k < size; ++k) {
+                        out += ' ' + std::to_string(mesh->faceVertexUV(first + k));
+                    }
+                }
+            }
+            out += ";\n";
+        }
+        return true;
+    }
+
     std::vector<std::string> blocks_;
     const Node* current_ = nullptr;
     std::vector<std::string> errors_;
+    bool hostMeshes_ = false;
 };
 
 } // namespace
@@ -540,14 +626,13 @@ private:
                 sink_.statement(line);
             }
         }
-        if (!document_.units.areTheScenes()) {
-            // In the file's units, as the rest of the file.
-            NodeValues converted;
-            converted.sink.setCurrent(node);
-            UnitSink units(node, document_.units, converted.sink);
-            walk_.walk(node, units, converted.dataTypes, warnings_);
-            values.sink.blocks() = std::move(converted.sink.blocks());
-        }
+        // Again in the host's style: meshes as the host writes them, in the file's units.
+        NodeValues again;
+        again.sink.setCurrent(node);
+        again.sink.writeMeshesAsHost();
+        UnitSink units(node, document_.units, again.sink);
+        walk_.walk(node, units, again.dataTypes, warnings_);
+        values.sink.blocks() = std::move(again.sink.blocks());
         for (std::string& block : values.sink.blocks()) {
             sink_.append(block);
         }
