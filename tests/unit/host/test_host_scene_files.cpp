@@ -377,7 +377,14 @@ TEST_F(HostSceneFilesTest, NamespacesRootNamesAndDagPathsResolve) {
                              "createNode joint -n \"rig:arm\" -p \"|rig:grp\";\n"
                              "createNode joint -n \"rig:hand\" -p \"|rig:grp|rig:arm\";\n"
                              "createNode skinCluster -n \"rig:skin\";\n"
+                             "createNode transform -n \"left\";\n"
+                             "createNode transform -n \"ctrl\" -p \"left\";\n"
+                             "createNode transform -n \"right\";\n"
+                             "createNode transform -n \"ctrl\" -p \"right\";\n"
+                             "createNode joint -n \"tip\" -p \"|right|ctrl\";\n"
                              "connectAttr \"|rig:grp|rig:arm|rig:hand.wm\" \":rig:skin.ma[3]\";\n"
+                             "connectAttr \"right|ctrl.wm\" \"rig:skin.ma[1]\";\n"
+                             "connectAttr \"|left|ctrl.wm\" \"rig:skin.ma[0]\";\n"
                              "connectAttr \":time1.o\" \"rig:skin.en\";\n"
                              "// End of ns.ma\n";
     const std::vector<std::string> warnings = open("ns.ma", text);
@@ -385,7 +392,22 @@ TEST_F(HostSceneFilesTest, NamespacesRootNamesAndDagPathsResolve) {
     EXPECT_EQ(node("rig:arm").dagParent(), &node("rig:grp"));
     EXPECT_TRUE(connected("rig:hand.wm[0]", "rig:skin.ma[3]"));
     EXPECT_TRUE(warnings.empty()) << warnings.front();
+    // Two DAG nodes of one name under different parents: the scene names the second apart, paths tell
+    // them apart, and the file keeps the name it gave.
+    host::Node& leftCtrl = node("ctrl");
+    ASSERT_EQ(leftCtrl.dagParent(), &node("left"));
+    host::Node& rightCtrl = *node("tip").dagParent();
+    EXPECT_EQ(rightCtrl.dagParent(), &node("right"));
+    EXPECT_TRUE(connected("ctrl.wm[0]", "rig:skin.ma[0]"));
+    EXPECT_TRUE(connected(rightCtrl.name() + ".wm[0]", "rig:skin.ma[1]"));
     EXPECT_EQ(describe(blocksOf(save("ns.ma"))), describe(blocksOf(text)));
+
+    MStatus status;
+    open("clash.ma", "createNode transform -n \"a\";\ncreateNode transform -n \"b\" -p \"a\";\n"
+                     "createNode joint -n \"b\" -p \"|a\";\n", &status);
+    ASSERT_FALSE(status);
+    EXPECT_NE(std::string(status.errorString().asChar()).find("line 3: a node named 'b' exists already"), std::string::npos)
+        << status.errorString().asChar();
 }
 
 // setAttr of every value type a file may give, on an attribute the node's type has and on one it

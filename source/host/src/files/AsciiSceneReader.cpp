@@ -249,7 +249,7 @@ private:
             error = "select -ne needs one node";
             return false;
         }
-        return setTarget(Target::Statement, index, builder_.findNode(args[1].text), error);
+        return setTarget(Target::Statement, index, resolveNode(args[1].text), error);
     }
 
     // currentUnit -l LINEAR -a ANGLE -t TIME: lengths and angles that follow are read in these units.
@@ -306,23 +306,31 @@ private:
         }
         std::string parentName;
         if (!record.parentText.empty()) {
-            const auto parent = recordByName_.find(SceneBuilder::leafName(record.parentText));
-            if (parent == recordByName_.end()) {
+            record.parentRecord = findRecord(record.parentText);
+            if (record.parentRecord < 0) {
                 error = "unknown parent '" + record.parentText + "' of node '" + record.name + "'";
                 return false;
             }
-            record.parentRecord = static_cast<int>(parent->second);
-            if (!document_.nodes[parent->second].opaque) {
-                parentName = document_.nodes[parent->second].name;
+            const KeptNode& parent = document_.nodes[static_cast<std::size_t>(record.parentRecord)];
+            if (const std::shared_ptr<Node> parentNode = parent.node.lock()) {
+                parentName = parentNode->name();
             }
         }
-        if (recordByName_.count(record.name) != 0) {
-            error = "a node named '" + record.name + "' exists already";
-            return false;
+        // Names are unique among the children of a parent; DAG nodes under different parents may share
+        // one ("|left|ctrl", "|right|ctrl"): the scene then holds the later one under a name of its own.
+        const auto sameName = recordsByName_.find(record.name);
+        if (sameName != recordsByName_.end()) {
+            for (const std::size_t other : sameName->second) {
+                if (document_.nodes[other].parentRecord == record.parentRecord) {
+                    error = "a node named '" + record.name + "' exists already";
+                    return false;
+                }
+            }
         }
+        const bool nameShared = sameName != recordsByName_.end();
         const auto type = NodeRegistry::instance().find(record.typeName);
         Node* node = nullptr;
-        Node* existing = builder_.findNode(record.name);
+        Node* existing = nameShared ? nullptr : builder_.findNode(record.name);
         if (record.shared && existing != nullptr && &existing->type() == type.get()) {
             // A shared node the scene has already: the statements under it are for that node.
             if (!builder_.setCurrentNode(existing, error)) {
@@ -331,13 +339,13 @@ private:
             node = existing;
             record.node = node->pointer();
         } else if (type != nullptr && !type->abstract) {
-            if (!builder_.createNode(record.typeName, record.name, parentName, error)) {
+            if (!builder_.createNode(record.typeName, record.name, parentName, error, nameShared)) {
                 return false;
             }
             node = builder_.currentNode();
             record.node = node->pointer();
         } else {
-            if (builder_.findNode(record.name) != nullptr) {
+            if (!nameShared && builder_.findNode(record.name) != nullptr) {
                 error = "a node named '" + record.name + "' exists already";
                 return false;
             }
@@ -347,11 +355,60 @@ private:
         record.block.emplace_back(raw);
         document_.nodes.push_back(std::move(record));
         const std::size_t index = document_.nodes.size() - 1;
-        recordByName_[document_.nodes.back().name] = index;
+        recordsByName_[document_.nodes.back().name].push_back(index);
         addItem(KeptItem::Kind::Node, index);
         target_ = Target::Node;
         targetIndex_ = index;
         return builder_.setCurrentNode(node, error);
+    }
+
+    // The record of the node a file names by a name or a DAG path ("arm", "grp|arm", "|grp|arm", with
+    // ":" for the root namespace); the first of the nodes it may name, -1 for none.
+    int findRecord(const std::string& text) const {
+        std::vector<std::string> names;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t bar = text.find('|', start);
+            std::string name = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            if (!name.empty() && name[0] == ':') {
+                name.erase(0, 1);
+            }
+            names.push_back(std::move(name));
+            if (bar == std::string::npos) {
+                break;
+            }
+            start = bar + 1;
+        }
+        const bool fromWorld = names.size() > 1 && names.front().empty();
+        if (fromWorld) {
+            names.erase(names.begin());
+        }
+        const auto found = recordsByName_.find(names.back());
+        if (found == recordsByName_.end()) {
+            return -1;
+        }
+        for (const std::size_t candidate : found->second) {
+            int record = static_cast<int>(candidate);
+            std::size_t matched = 0;
+            while (matched < names.size() && record >= 0 &&
+                   document_.nodes[static_cast<std::size_t>(record)].name == names[names.size() - 1 - matched]) {
+                record = document_.nodes[static_cast<std::size_t>(record)].parentRecord;
+                ++matched;
+            }
+            if (matched == names.size() && (!fromWorld || record < 0)) {
+                return static_cast<int>(candidate);
+            }
+        }
+        return -1;
+    }
+
+    // The scene's node a file names; null for an opaque node or a name the file did not create.
+    Node* resolveNode(const std::string& text) const {
+        const int record = findRecord(text);
+        if (record >= 0) {
+            return document_.nodes[static_cast<std::size_t>(record)].node.lock().get();
+        }
+        return builder_.findNode(text);
     }
 
     void warnOpaqueType(const std::string& typeName) {
@@ -843,12 +900,13 @@ private:
             error = "bad plug in connectAttr: expected node.attribute";
             return false;
         }
-        Node* source = builder_.findNode(kept.sourceNode);
-        Node* destination = builder_.findNode(kept.destinationNode);
+        Node* source = resolveNode(kept.sourceNode);
+        Node* destination = resolveNode(kept.destinationNode);
         if (source != nullptr && destination != nullptr) {
             Connection made;
             std::string why;
-            if (builder_.connect(plugs[0], plugs[1], nextAvailable, made, why)) {
+            if (builder_.connect(*source, kept.sourceRest, *destination, kept.destinationRest, nextAvailable, made,
+                                 why)) {
                 kept.applied = true;
                 kept.sourcePath = made.sourcePath;
                 kept.destinationPath = made.destinationPath;
@@ -858,8 +916,7 @@ private:
             }
         }
         for (const auto& [name, node] : {std::pair{&kept.sourceNode, source}, std::pair{&kept.destinationNode, destination}}) {
-            if (node == nullptr && (*name)[0] != ':' &&
-                recordByName_.count(SceneBuilder::leafName(*name)) == 0) {
+            if (node == nullptr && (*name)[0] != ':' && findRecord(*name) < 0) {
                 displayMessage(MessageKind::Warning, "connectAttr names '" + *name +
                                                          "', which the file does not create; the connection is kept");
             }
@@ -882,7 +939,8 @@ private:
     std::size_t indexLimit_;
     Target target_ = Target::None;
     std::size_t targetIndex_ = 0;
-    std::map<std::string, std::size_t> recordByName_;
+    // The records of the file's nodes by name (several DAG nodes may share one).
+    std::map<std::string, std::vector<std::size_t>> recordsByName_;
     std::set<std::string> warnedTypes_;
     // The mesh whose host statements are being gathered.
     Node* meshNode_ = nullptr;

@@ -377,8 +377,10 @@ std::string connectionKey(const Node& source, const PlugPath& sourcePath, const 
 bool isAlive(const std::shared_ptr<Node>& node) { return node != nullptr && node->inScene(); }
 
 // Whether a parent as a file named it ("arm", "|rig|arm", ":arm") still names `parent` and its
-// ancestors: a node whose parent (or an ancestor on the path) was renamed is written again.
-bool parentTextNames(const std::string& text, const Node* parent, const Node& world) {
+// ancestors by the names they are written with: a node whose parent (or an ancestor on the path) was
+// renamed is written again.
+template <typename NameOf>
+bool parentTextNames(const std::string& text, const Node* parent, const Node& world, const NameOf& nameOf) {
     std::size_t end = text.size();
     const Node* node = parent;
     while (end > 0) {
@@ -388,7 +390,7 @@ bool parentTextNames(const std::string& text, const Node* parent, const Node& wo
         if (!name.empty() && name[0] == ':') {
             name.erase(0, 1);
         }
-        if (node == nullptr || node == &world || node->name() != name) {
+        if (node == nullptr || node == &world || nameOf(node) != name) {
             return false;
         }
         node = node->dagParent();
@@ -461,6 +463,16 @@ public:
     const std::vector<std::string>& errors() const { return errors_; }
 
 private:
+    // The name a node is written with: as the file gave it for a node written as read, else the scene's.
+    const std::string& writtenName(const Node* node) const {
+        const auto found = writtenNames_.find(node);
+        return found != writtenNames_.end() ? found->second : node->name();
+    }
+
+    bool namesParent(const std::string& text, const Node* parent) const {
+        return parentTextNames(text, parent, scene_.world(), [this](const Node* node) { return writtenName(node); });
+    }
+
     void writeHeaderComments(const std::string& fileName) {
         if (document_.headerComments.empty()) {
             sink_.append(std::string("//Maya ASCII ") + kHostVersion + " scene\n//Name: " + fileName + "\n");
@@ -524,12 +536,12 @@ private:
         const std::shared_ptr<Node> knownParent =
             record.parentRecord >= 0 ? document_.nodes[static_cast<std::size_t>(record.parentRecord)].node.lock()
                                      : nullptr;
-        if (knownParent != nullptr && !parentTextNames(record.parentText, knownParent.get(), scene_.world())) {
+        if (knownParent != nullptr && !namesParent(record.parentText, knownParent.get())) {
             // Its parent was renamed: the createNode statement names it again.
             std::string line = "createNode " + record.typeName + (record.shared ? " -s" : "") + " -n ";
             appendQuoted(line, record.name);
             line += " -p ";
-            appendQuoted(line, knownParent->name());
+            appendQuoted(line, writtenName(knownParent.get()));
             line += record.skipSelect ? " -ss" : "";
             sink_.statement(line);
             for (std::size_t k = 1; k < record.block.size(); ++k) {
@@ -569,9 +581,12 @@ private:
         const bool unchanged =
             record != nullptr && node.name() == record->nameAtLoad && node.dagParent() == record->parentAtLoad &&
             (record->parentText.empty() || record->parentAtLoad == &scene_.world() ||
-             parentTextNames(record->parentText, record->parentAtLoad, scene_.world())) &&
+             namesParent(record->parentText, record->parentAtLoad)) &&
             hashText(values.sink.blocks()) == record->valuesHash;
         if (unchanged) {
+            // As read, with the name the file gave it (the scene's may differ: a name several DAG nodes
+            // of the file share).
+            writtenNames_[&node] = record->name;
             for (const std::string& line : record->block) {
                 sink_.statement(line);
             }
@@ -606,9 +621,9 @@ private:
         std::string parentText;
         if (parent != nullptr && parent != &scene_.world()) {
             parentText = record != nullptr && parent == record->parentAtLoad &&
-                                 parentTextNames(record->parentText, parent, scene_.world())
+                                 namesParent(record->parentText, parent)
                              ? record->parentText
-                             : parent->name();
+                             : writtenName(parent);
         } else if (record != nullptr && record->parentRecord >= 0 && record->parentAtLoad == parent &&
                    recordWritten_[static_cast<std::size_t>(record->parentRecord)] &&
                    document_.nodes[static_cast<std::size_t>(record->parentRecord)].opaque) {
@@ -666,17 +681,18 @@ private:
         }
         // A node renamed, or an ancestor on the DAG path the statement names it by.
         const bool renamed =
-            (source != nullptr && !parentTextNames(connection.sourceNode, source.get(), scene_.world())) ||
+            (source != nullptr && !namesParent(connection.sourceNode, source.get())) ||
             (destination != nullptr &&
-             !parentTextNames(connection.destinationNode, destination.get(), scene_.world()));
+             !namesParent(connection.destinationNode, destination.get()));
         if (!renamed) {
             sink_.statement(connection.statement);
             return;
         }
         std::string text = "connectAttr ";
-        appendQuoted(text, (source != nullptr ? source->name() : connection.sourceNode) + connection.sourceRest);
+        appendQuoted(text, (source != nullptr ? writtenName(source.get()) : connection.sourceNode) +
+                               connection.sourceRest);
         text += ' ';
-        appendQuoted(text, (destination != nullptr ? destination->name() : connection.destinationNode) +
+        appendQuoted(text, (destination != nullptr ? writtenName(destination.get()) : connection.destinationNode) +
                                connection.destinationRest);
         text += connection.flags;
         sink_.statement(text);
@@ -708,6 +724,7 @@ private:
     std::map<const Node*, std::vector<Node*>> deferredNodes_;
     std::map<const Node*, std::vector<std::size_t>> deferredRecords_;
     std::set<std::string> writtenConnections_;
+    std::map<const Node*, std::string> writtenNames_;
 };
 
 } // namespace

@@ -401,7 +401,7 @@ bool SceneBuilder::setCurrentNode(Node* node, std::string& error) {
 }
 
 bool SceneBuilder::createNode(const std::string& typeName, const std::string& name, const std::string& parent,
-                              std::string& error) {
+                              std::string& error, bool otherNameOnClash) {
     if (!flushPendingRow(error)) {
         return false;
     }
@@ -409,7 +409,7 @@ bool SceneBuilder::createNode(const std::string& typeName, const std::string& na
         error = "bad node name '" + name + "'";
         return false;
     }
-    if (scene_.findNode(name) != nullptr) {
+    if (scene_.findNode(name) != nullptr && !otherNameOnClash) {
         error = "a node named '" + name + "' exists already";
         return false;
     }
@@ -439,7 +439,7 @@ bool SceneBuilder::createNode(const std::string& typeName, const std::string& na
                 (status.errorString().length() > 0 ? ": " + status.errorString().str() : std::string());
         return false;
     }
-    if (node->name() != name) {
+    if (node->name() != name && !otherNameOnClash) {
         error = "node '" + name + "' was created as '" + node->name() + "'";
         return false;
     }
@@ -589,8 +589,13 @@ bool SceneBuilder::resolveConnectionPlug(const std::string& text, Node*& node, P
         error = "no node '" + text.substr(0, dot) + "'";
         return false;
     }
+    return resolvePlugOf(*node, text.substr(dot), text, path, error);
+}
+
+bool SceneBuilder::resolvePlugOf(Node& node, const std::string& plug, const std::string& text, PlugPath& path,
+                                 std::string& error) const {
     PlugRun run;
-    if (!parsePlugText(node->type(), text.substr(dot), run, error)) {
+    if (!parsePlugText(node.type(), plug, run, error)) {
         return false;
     }
     if (run.count != 1) {
@@ -619,6 +624,28 @@ bool SceneBuilder::connect(const std::string& source, const std::string& destina
         !resolveConnectionPlug(destination, destinationNode, destinationPath, error)) {
         return false;
     }
+    return connectPaths(*sourceNode, sourcePath, *destinationNode, destinationPath, nextAvailable, made, error);
+}
+
+bool SceneBuilder::connect(Node& source, const std::string& sourcePlug, Node& destination,
+                           const std::string& destinationPlug, bool nextAvailable, Connection& made,
+                           std::string& error) {
+    if (!flushPendingRow(error)) {
+        return false;
+    }
+    PlugPath sourcePath;
+    PlugPath destinationPath;
+    if (!resolvePlugOf(source, sourcePlug, source.name() + sourcePlug, sourcePath, error) ||
+        !resolvePlugOf(destination, destinationPlug, destination.name() + destinationPlug, destinationPath, error)) {
+        return false;
+    }
+    return connectPaths(source, sourcePath, destination, destinationPath, nextAvailable, made, error);
+}
+
+bool SceneBuilder::connectPaths(Node& sourceNodeRef, PlugPath sourcePath, Node& destinationNodeRef,
+                                PlugPath destinationPath, bool nextAvailable, Connection& made, std::string& error) {
+    Node* sourceNode = &sourceNodeRef;
+    Node* destinationNode = &destinationNodeRef;
     if (sourcePath.isArray() && sourcePath.ancestorsResolved()) {
         sourcePath.indices.back() = 0;
     }
@@ -640,7 +667,8 @@ bool SceneBuilder::connect(const std::string& source, const std::string& destina
     if (!status) {
         error = status.errorString().length() > 0
                     ? status.errorString().str()
-                    : "cannot connect '" + source + "' to '" + destination + "'";
+                    : "cannot connect '" + plugText(*sourceNode, sourcePath) + "' to '" +
+                          plugText(*destinationNode, destinationPath) + "'";
         return false;
     }
     made = Connection{sourceNode, sourcePath, destinationNode, destinationPath};

@@ -143,9 +143,10 @@ public:
     // Loads a plug-in the file needs. One that cannot be loaded (or a name that is not a plug-in
     // name) is a warning: the file's nodes of its types are kept as they are read.
     bool require(const std::string& plugin, const std::string& version, std::string& error);
-    // `name` may carry namespaces ("rig:arm"); `parent` may be a DAG path ("|grp|arm").
+    // `name` may carry namespaces ("rig:arm"); `parent` may be a DAG path ("|grp|arm"). With
+    // `otherNameOnClash`, a name the scene has already is made unique instead of refused.
     bool createNode(const std::string& typeName, const std::string& name, const std::string& parent,
-                    std::string& error);
+                    std::string& error, bool otherNameOnClash = false);
     // The node that values apply to (the last one created); null before the first.
     Node* currentNode() const { return current_; }
     // Values given from now on are in these units.
@@ -167,6 +168,9 @@ public:
     // host's world attributes). Receives the plugs it connected.
     bool connect(const std::string& source, const std::string& destination, bool nextAvailable,
                  Connection& made, std::string& error);
+    // The same, with the nodes already found: `sourcePlug` and `destinationPlug` are ".attr[0]".
+    bool connect(Node& source, const std::string& sourcePlug, Node& destination, const std::string& destinationPlug,
+                 bool nextAvailable, Connection& made, std::string& error);
     // Stores what is still gathered and brings what the builder changed behind the plugs' back up to
     // date (skin weights).
     bool finish(std::string& error);
@@ -174,6 +178,10 @@ public:
 private:
     bool resolveConnectionPlug(const std::string& text, Node*& node, PlugPath& path,
                                std::string& error) const;
+    bool connectPaths(Node& source, PlugPath sourcePath, Node& destination, PlugPath destinationPath,
+                      bool nextAvailable, Connection& made, std::string& error);
+    bool resolvePlugOf(Node& node, const std::string& plug, const std::string& text, PlugPath& path,
+                       std::string& error) const;
 
     bool setSkinWeight(SkinWeightTable& table, unsigned int vertex, unsigned int influence, double weight,
                        std::string& error);
