@@ -173,17 +173,17 @@ private:
     // ---- where the statements under a node go ----
 
     void addChild(std::string_view raw, bool applied, bool keepAnyway) {
-        std::string line = "\t";
-        line.append(raw.data(), raw.size());
         if (target_ == Target::Statement) {
-            document_.statements[targetIndex_].lines.push_back(std::move(line));
+            document_.statements[targetIndex_].lines.push_back("\t" + std::string(raw));
             return;
         }
         KeptNode& record = document_.nodes[targetIndex_];
         if (!record.opaque && (!applied || keepAnyway)) {
-            record.kept.push_back(line);
+            record.kept.push_back("\t" + std::string(raw));
         }
-        record.block.push_back(std::move(line));
+        record.block += '\t';
+        record.block.append(raw.data(), raw.size());
+        record.block += ";\n";
     }
 
     void addItem(KeptItem::Kind kind, std::size_t index) { document_.items.push_back(KeptItem{kind, index}); }
@@ -352,7 +352,9 @@ private:
             record.opaque = true;
             warnOpaqueType(record.typeName);
         }
-        record.block.emplace_back(raw);
+        record.block.assign(raw.data(), raw.size());
+        record.block += ";\n";
+        record.headerLength = record.block.size();
         document_.nodes.push_back(std::move(record));
         const std::size_t index = document_.nodes.size() - 1;
         recordsByName_[document_.nodes.back().name].push_back(index);

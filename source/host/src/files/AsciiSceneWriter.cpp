@@ -544,13 +544,9 @@ private:
             appendQuoted(line, writtenName(knownParent.get()));
             line += record.skipSelect ? " -ss" : "";
             sink_.statement(line);
-            for (std::size_t k = 1; k < record.block.size(); ++k) {
-                sink_.statement(record.block[k]);
-            }
+            sink_.append(record.block.substr(record.headerLength));
         } else {
-            for (const std::string& line : record.block) {
-                sink_.statement(line);
-            }
+            sink_.append(record.block);
         }
         recordWritten_[index] = 1;
     }
@@ -587,9 +583,7 @@ private:
             // As read, with the name the file gave it (the scene's may differ: a name several DAG nodes
             // of the file share).
             writtenNames_[&node] = record->name;
-            for (const std::string& line : record->block) {
-                sink_.statement(line);
-            }
+            sink_.append(record->block);
         } else {
             writeNodeAgain(node, record, values);
         }

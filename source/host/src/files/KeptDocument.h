@@ -35,9 +35,12 @@ struct KeptNode {
     bool shared = false;     // -s
     bool skipSelect = false; // -ss
     std::string uuid;        // from rename -uid ("" when the file gave none)
-    // The createNode statement and each statement under it, exactly as read (without the ';'; the
-    // statements under it start with their tab).
-    std::vector<std::string> block;
+    // The createNode statement and each statement under it, exactly as read and as they are written
+    // back: each with its ';' and line end, those under it starting with their tab. One text (a large
+    // node has a statement per vertex).
+    std::string block;
+    // The length of the createNode statement in `block`.
+    std::size_t headerLength = 0;
     // The statements under it that the scene does not hold (addAttr, attributes the type lacks,
     // interface flags such as -k and -l, lockNode): written again when the node is written from the
     // scene.
