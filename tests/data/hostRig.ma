@@ -2,6 +2,8 @@
 //Name: hostRig.ma
 //Last modified: Tue, Apr 21, 2020 06:44:58 PM
 //Codeset: 1252
+file -rdi 1 -ns "prop" -rfn "propRN" -op "v=0;" -typ "mayaAscii" "/projects/props/sword.ma";
+file -r -ns "prop" -dr 1 -rfn "propRN" -op "v=0;" -typ "mayaAscii" "/projects/props/sword.ma";
 requires maya "2019";
 requires -nodeType "stereoRigTransform" -nodeType "stereoRigCamera" "stereoCamera" "10.0";
 requires -nodeType "aiOptions" -nodeType "simpleSelector" -dataType "aiOptionsData" "mtoa" "3.1.2";
@@ -10,6 +12,7 @@ fileInfo "application" "maya";
 fileInfo "product" "Maya 2019";
 fileInfo "version" "2019";
 fileInfo "license" "student";
+dataStructure -fmt "raw" -as "name=faceConnectMarkerStructure:bool=faceConnectMarker:string[200]=faceConnectOutputGroups";
 createNode transform -s -n "persp";
 	rename -uid "08764D09-44A8-7040-7163-AEB5C9A5C46B";
 	setAttr ".v" no;
@@ -68,6 +71,7 @@ createNode nurbsCurve -n "rigCtrlShape" -p "rig";
 		;
 createNode transform -n "arm";
 	rename -uid "1A2B3C4D-0000-0000-0000-000000000008";
+	instanceable -a 0;
 createNode mesh -n "armShape" -p "arm";
 	rename -uid "1A2B3C4D-0000-0000-0000-000000000009";
 	setAttr -k off ".v";
@@ -137,6 +141,15 @@ createNode dagPose -n "bindPose1";
 	setAttr -s 2 ".m";
 	setAttr -s 2 ".p";
 	setAttr ".bp" yes;
+createNode reference -n "propRN";
+	rename -uid "1A2B3C4D-0000-0000-0000-000000000016";
+	setAttr -s 2 ".phl";
+	setAttr ".phl[1]" 0;
+	setAttr ".phl[2]" 0;
+	setAttr ".ed" -type "dataReferenceEdits" 
+		"propRN"
+		"propRN" 0;
+	lockNode -l 1 ;
 createNode lambert -n "armMaterial";
 	rename -uid "1A2B3C4D-0000-0000-0000-000000000011";
 	setAttr ".c" -type "float3" 0.80000001 0.2 0.2 ;

@@ -227,6 +227,7 @@ TEST_F(HostSceneFilesTest, HostWrittenRigOpensWithWarningsForWhatItLacks) {
     EXPECT_TRUE(warned("unknown node type 'simpleSelector' (of the plug-in 'mtoa')")) << all;
     EXPECT_TRUE(warned("unknown node type 'orientConstraint':")) << all;
     EXPECT_TRUE(warned("unknown node type 'groupParts':")) << all;
+    EXPECT_TRUE(warned("the file refers to other scene files; they are not loaded")) << all;
     EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
                             [](const std::string& w) { return w.find("'groupParts'") != std::string::npos; }),
               1)

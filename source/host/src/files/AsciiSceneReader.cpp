@@ -158,6 +158,17 @@ public:
         if (isKeptCommand(command)) {
             return keptStatement(command, args, raw, error);
         }
+        if (command == "file" && isReference(args)) {
+            // A reference to another scene file: kept, never followed (a file is read as data).
+            if (!warnedReferences_) {
+                warnedReferences_ = true;
+                displayMessage(MessageKind::Warning,
+                               "the file refers to other scene files; they are not loaded and the references are "
+                               "kept as they are");
+            }
+            addStatement(raw);
+            return true;
+        }
         error = "unexpected statement '" + command + "'";
         return false;
     }
@@ -362,6 +373,12 @@ private:
         target_ = Target::Node;
         targetIndex_ = index;
         return builder_.setCurrentNode(node, error);
+    }
+
+    static bool isReference(const std::vector<Argument>& args) {
+        return std::any_of(args.begin(), args.end(), [](const Argument& arg) {
+            return isFlag(arg, "-r", "-reference") || isFlag(arg, "-rdi", "-referenceDepthInfo");
+        });
     }
 
     // The record of the node a file names by a name or a DAG path ("arm", "grp|arm", "|grp|arm", with
@@ -944,6 +961,7 @@ private:
     // The records of the file's nodes by name (several DAG nodes may share one).
     std::map<std::string, std::vector<std::size_t>> recordsByName_;
     std::set<std::string> warnedTypes_;
+    bool warnedReferences_ = false;
     // The mesh whose host statements are being gathered.
     Node* meshNode_ = nullptr;
     HostMeshParts mesh_;
