@@ -293,6 +293,15 @@ TEST_F(HostSceneFilesTest, OpenedAndSavedGivesBackEveryStatement) {
         << saved.substr(0, 200);
     EXPECT_NE(saved.find("\n// End of saved.ma\n"), std::string::npos);
 
+    // A file with Windows line ends reads the same.
+    std::string windows;
+    for (const char c : rigText) {
+        windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    open("windows.ma", windows);
+    EXPECT_DOUBLE_EQ(host::skinWeightsOf(node("skinCluster1"))->weight(1, 1), 0.5);
+    EXPECT_EQ(describe(blocksOf(save("windows.ma"))), describe(blocksOf(rigText)));
+
     // And again: the saved file is its own fixed point.
     open("saved.ma", saved);
     EXPECT_EQ(save("again.ma"), std::string(saved).replace(saved.find("saved.ma"), 8, "again.ma")
