@@ -1208,6 +1208,12 @@ private:
         if (!readFlag(p, "setAttr") || builder_.currentNode() == nullptr) {
             return Outcome::NotFast;
         }
+        // The size of a run given with its values (the host writes one per vertex's weights) says
+        // nothing the values do not.
+        double ignoredSize = 0.0;
+        if (readFlag(p, "-s") && !readNumber(p, ignoredSize)) {
+            return Outcome::NotFast;
+        }
         std::string_view plug;
         std::string_view typeName;
         if (!readPlainString(p, plug)) {
@@ -1218,6 +1224,12 @@ private:
             return Outcome::NotFast;
         }
         p = skipBlanks(p);
+        unsigned int firstVertex = 0;
+        unsigned int lastVertex = 0;
+        if (typeName.empty() && isWeightRowsPlug(plug, firstVertex, lastVertex) &&
+            skinWeightsOf(*builder_.currentNode()) != nullptr) {
+            return readWeightRows(p, firstVertex, lastVertex, message);
+        }
         std::string ignored;
         if (!builder_.resolvePlug(plug, run_, ignored)) {
             return Outcome::NotFast;
@@ -1236,6 +1248,67 @@ private:
             return readMeshValue(p, message);
         }
         return Outcome::NotFast;
+    }
+
+    // ".wl[a:b].w", as the host writes a block of weight rows.
+    static bool isWeightRowsPlug(std::string_view plug, unsigned int& first, unsigned int& last) {
+        constexpr std::string_view head = ".wl[";
+        constexpr std::string_view tail = "].w";
+        if (plug.size() <= head.size() + tail.size() || plug.substr(0, head.size()) != head ||
+            plug.substr(plug.size() - tail.size()) != tail) {
+            return false;
+        }
+        const char* p = plug.data() + head.size();
+        const char* end = plug.data() + plug.size() - tail.size();
+        auto result = std::from_chars(p, end, first);
+        if (result.ec != std::errc() || result.ptr == end || *result.ptr != ':') {
+            return false;
+        }
+        result = std::from_chars(result.ptr + 1, end, last);
+        return result.ec == std::errc() && result.ptr == end && last >= first && last != kNoIndex;
+    }
+
+    // Rows of weights read straight from the text: per vertex the number of weights, then each
+    // influence index and weight. Anything not in that form goes to the statement parser, which
+    // gives the error.
+    Outcome readWeightRows(const char* p, unsigned int firstVertex, unsigned int lastVertex,
+                           std::string& message) {
+        rowInfluences_.clear();
+        rowWeights_.clear();
+        rowCounts_.clear();
+        for (unsigned long long vertex = firstVertex; vertex <= lastVertex; ++vertex) {
+            int count = 0;
+            if (atStatementEnd(p) || !readInt(p, count) || count < 0) {
+                return Outcome::NotFast;
+            }
+            rowCounts_.push_back(count);
+            for (int pair = 0; pair < count; ++pair) {
+                int influence = 0;
+                double weight = 0.0;
+                if (atStatementEnd(p) || !readInt(p, influence) || influence < 0 || atStatementEnd(p) ||
+                    !readNumber(p, weight)) {
+                    return Outcome::NotFast;
+                }
+                rowInfluences_.push_back(static_cast<unsigned int>(influence));
+                rowWeights_.push_back(weight);
+            }
+        }
+        if (!atStatementEnd(p) || lastVertex >= text_.size() + kMaxSkinVertices) {
+            return Outcome::NotFast;
+        }
+        finishStatement(p);
+        const Attribute* weights = skinClusterAttributes().weights;
+        std::size_t at = 0;
+        for (std::size_t row = 0; row < rowCounts_.size(); ++row) {
+            const unsigned int vertex = firstVertex + static_cast<unsigned int>(row);
+            for (int pair = 0; pair < rowCounts_[row]; ++pair, ++at) {
+                const PlugPath path(weights, {vertex, rowInfluences_[at]});
+                if (!builder_.setValue(path, rowWeights_[at], message)) {
+                    return Outcome::Failed;
+                }
+            }
+        }
+        return Outcome::Done;
     }
 
     Outcome readNumberRun(const char* p, std::string& message) {
@@ -1439,6 +1512,9 @@ private:
     StatementRunner runner_;
     PlugRun run_;
     std::vector<double> numbers_;
+    std::vector<int> rowCounts_;
+    std::vector<unsigned int> rowInfluences_;
+    std::vector<double> rowWeights_;
 };
 
 } // namespace
