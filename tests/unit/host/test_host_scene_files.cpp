@@ -461,6 +461,9 @@ TEST_F(HostSceneFilesTest, SetAttrValueTypesAreReadAndWrittenBack) {
         {"flags alone", "setAttr -l on \".tx\"", nullptr},
         {"altered value", "setAttr -av \".rx\" 90", nullptr},
         {"booleans", "setAttr \".bl\" yes", nullptr},
+        // The host holds some attributes as other kinds of values than this host does: kept as written.
+        {"other kind", "setAttr \".v\" -type \"componentList\" 1 \"vtx[*]\"", nullptr},
+        {"other kind, bad count", "setAttr \".v\" -type \"componentList\" 2 \"vtx[*]\"", "componentList count 2"},
         {"continued",
          "setAttr -s 3 \".da[0:2]\" -type \"double3\"\n\t\t1 2 3\n\t\t4 5 6\n\t\t7 8 9", nullptr},
         {"double3 too few", "setAttr \".t\" -type \"double3\" 1 2", "too few values"},

@@ -22,6 +22,7 @@
 #include <host/geometry/MeshGeometry.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -603,6 +604,12 @@ private:
             // A matrix in the host's transformation form: kept as written.
             return checkValueShape(typeName, args, first, run.count, error);
         }
+        if (!holdsValuesOfType(*run.path.attribute, typeName)) {
+            // The host application holds this attribute as another kind of value than this host does:
+            // the statement is kept as written, once its value has the right shape.
+            warnKeptAttribute(node, *run.path.attribute, typeName);
+            return checkValueShape(typeName, args, first, run.count, error);
+        }
         MArgList values;
         if (!toArgList(args, first, values, error)) {
             return false;
@@ -627,6 +634,44 @@ private:
         }
         applied = true;
         return true;
+    }
+
+    // Whether values given with -type `typeName` ("" for none) are of the kind the attribute holds.
+    static bool holdsValuesOfType(const Attribute& attribute, const std::string& typeName) {
+        if (attribute.kind == AttributeKind::Message) {
+            return false;
+        }
+        if (attribute.kind == AttributeKind::Numeric && attribute.isCompound() && !attribute.children.empty()) {
+            return typeName.empty() || (typeName.size() > 1 && std::isdigit(static_cast<unsigned char>(typeName.back())) &&
+                                        typeName.find("Array") == std::string::npos);
+        }
+        if (attribute.isCompound()) {
+            return false;
+        }
+        if (attribute.isNumberLeaf()) {
+            return typeName.empty();
+        }
+        if (attribute.holdsMatrix()) {
+            return typeName == "matrix";
+        }
+        if (attribute.holdsString()) {
+            return typeName == "string";
+        }
+        if (attribute.kind == AttributeKind::Typed && attribute.dataType == MFnData::kMesh) {
+            return typeName.empty() || typeName == "mesh";
+        }
+        return !typeName.empty(); // plug-in data: its type's reader judges the value
+    }
+
+    void warnKeptAttribute(const Node& node, const Attribute& attribute, const std::string& typeName) {
+        if (!warnedAttributes_.insert(node.type().name + "." + attribute.longName).second) {
+            return;
+        }
+        displayMessage(MessageKind::Warning,
+                       "'" + attribute.longName + "' of " + node.type().name + " nodes is given as " +
+                           (typeName.empty() ? std::string("plain numbers") : "\"" + typeName + "\" values") +
+                           ", which this host holds as " + describeValueType(attribute) +
+                           " values: those statements are kept as they are read");
     }
 
     // ---- skin weights in rows: setAttr ".wl[0:499].w" then, per vertex, the number of weights and
@@ -961,6 +1006,7 @@ private:
     // The records of the file's nodes by name (several DAG nodes may share one).
     std::map<std::string, std::vector<std::size_t>> recordsByName_;
     std::set<std::string> warnedTypes_;
+    std::set<std::string> warnedAttributes_;
     bool warnedReferences_ = false;
     // The mesh whose host statements are being gathered.
     Node* meshNode_ = nullptr;
