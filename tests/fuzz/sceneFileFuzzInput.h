@@ -5,8 +5,9 @@
 // bytes:
 //   - an open that fails reports an error and leaves the scene as it was;
 //   - a scene that opened saves in the same form, and what was saved opens and saves again into the
-//     same bytes (reading and writing lose nothing of each other); its text, opened and taken through
-//     the binary form, gives the same text again (the two forms hold the same).
+//     same bytes (reading and writing lose nothing of each other); once through the binary form, its
+//     text taken through the binary form again gives the same text (the two forms hold the same of
+//     a scene).
 #pragma once
 
 #include <host/application/Application.h>
@@ -112,18 +113,28 @@ inline std::string runInput(host::SceneFileForm form, const std::uint8_t* data, 
     }
 
     // Through both forms, compared as text: the text form has one NaN, where the binary form keeps
-    // whatever bits a NaN had.
+    // whatever bits a NaN had. A text file's own statements that the scene does not hold (nodes of
+    // unknown types, uuids, ...) stay with the text form, so the comparison starts from a scene that
+    // has been through the binary form once: from there both forms hold the same.
     const fs::path textFile = scratch.path() / "saved.ma";
     const fs::path binaryFile = scratch.path() / "saved.mb";
-    const std::string text = saveAndRead(textFile, host::SceneFileForm::Ascii);
-    if (text.empty() || !host::openScene(textFile.string())) {
-        return "the scene saved as text does not open";
+    const auto throughBinary = [&](std::string& text) {
+        if (saveAndRead(binaryFile, host::SceneFileForm::Binary).empty() ||
+            !host::openScene(binaryFile.string())) {
+            return false;
+        }
+        text = saveAndRead(textFile, host::SceneFileForm::Ascii);
+        return !text.empty() && host::openScene(textFile.string());
+    };
+    std::string once;
+    std::string twice;
+    if (!throughBinary(once)) {
+        return "the scene saved in the binary form does not open, or its text does not";
     }
-    if (saveAndRead(binaryFile, host::SceneFileForm::Binary).empty() ||
-        !host::openScene(binaryFile.string())) {
+    if (!throughBinary(twice)) {
         return "the scene saved as text and opened, saved in the binary form, does not open";
     }
-    if (saveAndRead(textFile, host::SceneFileForm::Ascii) != text) {
+    if (twice != once) {
         return "the scene saved as text gives other text after going through the binary form";
     }
     return std::string();

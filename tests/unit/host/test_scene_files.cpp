@@ -639,17 +639,10 @@ TEST_F(SceneFilesTest, DamagedFilesFailWithWhereAndWhatAndLeaveTheSceneAsItWas) 
         {"meshCount.mb", patched(binary, meshValue + 1, 0x40000000u), "vertex count"},
         {"trailing.mb", binary + "junk", "after the END chunk"},
         {"syntax.ma", ascii + "setAttr \".t\" -type \"double3\" 1 2 \"3;\n", "line"},
-        {"unknownType.ma", ascii + "createNode noSuchType -n \"x\";\n", "unknown node type 'noSuchType'"},
-        {"unknownAttribute.ma", ascii + "createNode transform -n \"extra\";\n\tsetAttr \".noSuchAttr\" 1;\n",
-         "no attribute 'noSuchAttr'"},
         {"badValue.ma",
          ascii + "createNode transform -n \"extra\";\n\tsetAttr \".t\" -type \"double3\" 1 2;\n", "too few"},
         {"unknownParent.ma", ascii + "createNode joint -n \"j\" -p \"nowhere\";\n",
          "unknown parent 'nowhere'"},
-        {"plugin.ma", "requires \"noSuchPlugin\" \"1.0\";\n" + ascii, "'noSuchPlugin' cannot be loaded"},
-        // A file names plug-ins; it cannot make the host load a module from a path of its choosing.
-        {"pluginPath.ma", "requires \"/tmp/module\" \"1.0\";\n" + ascii, "is not a plug-in name"},
-        {"pluginRelative.ma", "requires \"../module\" \"1.0\";\n" + ascii, "is not a plug-in name"},
         {"statement.ma", ascii + "delete \"body\";\n", "unexpected statement 'delete'"},
     };
     for (const std::size_t cut : {std::size_t(3), std::size_t(8), std::size_t(13), firstNode + 10,
@@ -675,7 +668,13 @@ TEST_F(SceneFilesTest, DamagedFilesFailWithWhereAndWhatAndLeaveTheSceneAsItWas) 
         {skin + "\tsetAttr \".wl[0].w[0:3]\" 0.5 0.5;\n",
          nextLine + ": setAttr .wl[0].w[0:3]: too few values"},
         {skin + "\tsetAttr \".wl[0].w[0:3]\" 0.5 half 0 0;\n", "expected a number, got 'half'"},
-        {skin + "\tsetAttr \".wl[0].w[0:3]\" 0.5 0.5\n 0 0;\n", "line"},
+        {skin + "\tsetAttr \".wl[0:1].w\" 1 0 1 2 0 0.5;\n",
+         nextLine + ": setAttr .wl[0:1].w: vertex 1 has fewer weights than its count 2"},
+        {skin + "\tsetAttr \".wl[0:1].w\" 1 0 1 1 0 0.5 7;\n", "1 values after the last weight row"},
+        {mesh + "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n\tsetAttr -s 2 \".ed[0:1]\" 0 1 0 1 2 0;\n"
+                "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 5;\n",
+         "mesh 'extraShape': face edge 5 is not an edge of the mesh"},
+        {mesh + "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0;\n", "5 values given for 9"},
         {skin + "\tsetAttr \".wl[0].w[0:1]\" 0.5 0.5 0.5;\n",
          nextLine + ": setAttr .wl[0].w[0:1]: 1 values too many"},
         {skin + "\tsetAttr \".wl[0].w[2:1]\" 0.5 0.5;\n", "bad index"},
@@ -689,7 +688,7 @@ TEST_F(SceneFilesTest, DamagedFilesFailWithWhereAndWhatAndLeaveTheSceneAsItWas) 
          "expected an integer, got '2.5'"},
         {ascii.substr(0, (meshLine + meshLineEnd) / 2) + "\n" + ascii.substr(meshLineEnd + 1), "line"},
         // A syntax error anywhere comes before what any statement does wrong.
-        {ascii + "createNode noSuchType -n \"x\";\nsetAttr \".t\" \"open;\n",
+        {ascii + "delete \"x\";\nsetAttr \".t\" \"open;\n",
          nextLine + ": unterminated string"},
     };
     for (const auto& [contents, expected] : fastRead) {
@@ -701,7 +700,7 @@ TEST_F(SceneFilesTest, DamagedFilesFailWithWhereAndWhatAndLeaveTheSceneAsItWas) 
         writeBytes(file(c.name), c.contents);
         app.clearLog();
         const MStatus status = host::openScene(file(c.name));
-        ASSERT_FALSE(status);
+        ASSERT_FALSE(status) << c.contents.substr(c.contents.size() > 400 ? c.contents.size() - 400 : 0);
         const std::string message = status.errorString().asChar();
         EXPECT_NE(message.find(file(c.name)), std::string::npos) << message;
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
@@ -760,7 +759,7 @@ TEST_F(SceneFilesTest, FileCommandSavesOpensAndKeepsTheSceneName) {
     // statement made to the scene being loaded are reverted with it.
     EXPECT_FALSE(engine.execute("file -f -o \"" + file("missing.ma") + "\""));
     ASSERT_TRUE(host::saveScene(file("damaged.ma")));
-    writeBytes(file("damaged.ma"), readBytes(file("damaged.ma")) + "createNode noSuchType -n \"x\";\n");
+    writeBytes(file("damaged.ma"), readBytes(file("damaged.ma")) + "delete \"x\";\n");
     const std::string before = SceneDescription::of(app.scene());
     EXPECT_FALSE(engine.execute("file -f -o \"" + file("damaged.ma") + "\""));
     EXPECT_EQ(SceneDescription::of(app.scene()), before);

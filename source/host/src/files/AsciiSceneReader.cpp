@@ -1,7 +1,18 @@
-// Reads the ASCII scene file (.ma) that AsciiSceneWriter.cpp describes and writes: statements of the host
-// command language, interpreted directly against the scene being loaded (not through the command engine);
-// anything else is an error naming the file and line.
+// Reads the ASCII scene file (.ma) that AsciiSceneWriter.cpp describes and writes, and the files the host
+// application writes: statements of the host command language, interpreted directly against the scene
+// being loaded (not through the command engine, so a file is read as data and never runs commands).
+// A statement ends at its ';' and may run over several lines. Every statement is also kept, as read, in
+// the file's document (KeptDocument.h): nodes of types this host lacks (opaque nodes, with a warning),
+// attributes their types lack, dynamic attributes, uuids, plug-in requirements, file information,
+// relationships and the statements under select -ne are kept there only. A statement of an unknown
+// command or a damaged value is an error naming the file and line.
 #include "SceneFileIO.h"
+#include "HostValues.h"
+#include "KeptDocument.h"
+
+#include <host/graph/NodeRegistry.h>
+#include <host/skinning/SkinClusterNode.h>
+#include <host/values/MessageLog.h>
 
 #include <host/script/ScriptArguments.h>
 #include <host/script/ScriptParser.h>
@@ -11,10 +22,13 @@
 #include <host/geometry/MeshGeometry.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <set>
 #include <string_view>
 
 namespace host {
@@ -35,42 +49,183 @@ bool isFlag(const Argument& argument, const char* shortName, const char* longNam
     return argument.kind == Argument::Kind::Flag && (argument.text == shortName || argument.text == longName);
 }
 
-// Runs one statement of the file, as the script parser gives it.
+// Commands whose statements a file may hold besides createNode, setAttr, connectAttr and those under a
+// node: kept as read and written back.
+bool isKeptCommand(const std::string& command) {
+    return command == "currentUnit" || command == "fileInfo" || command == "relationship" ||
+           command == "select" || command == "lockNode" || command == "instanceable" ||
+           command == "dataStructure";
+}
+
+// "name[3]" or "name[3:7]" parts of a plug's text, as written.
+struct PlugPart {
+    std::string name;
+    bool indexed = false;
+    unsigned long long first = 0;
+    unsigned long long last = 0;
+};
+
+bool splitPlugParts(const std::string& text, std::vector<PlugPart>& parts) {
+    parts.clear();
+    if (text.size() < 2 || text[0] != '.') {
+        return false;
+    }
+    std::size_t at = 1;
+    while (at <= text.size()) {
+        std::size_t end = text.find('.', at);
+        end = end == std::string::npos ? text.size() : end;
+        const std::string part = text.substr(at, end - at);
+        PlugPart parsed;
+        const std::size_t open = part.find('[');
+        parsed.name = part.substr(0, open);
+        if (parsed.name.empty()) {
+            return false;
+        }
+        if (open != std::string::npos) {
+            if (part.back() != ']') {
+                return false;
+            }
+            const std::string inside = part.substr(open + 1, part.size() - open - 2);
+            const std::size_t colon = inside.find(':');
+            const std::string first = inside.substr(0, colon);
+            const std::string last = colon == std::string::npos ? first : inside.substr(colon + 1);
+            const auto readIndex = [](const std::string& digits, unsigned long long& value) {
+                const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+                return !digits.empty() && result.ec == std::errc() && result.ptr == digits.data() + digits.size();
+            };
+            if (!readIndex(first, parsed.first) || !readIndex(last, parsed.last) || parsed.last < parsed.first) {
+                return false;
+            }
+            parsed.indexed = true;
+        }
+        parts.push_back(parsed);
+        at = end + 1;
+    }
+    return true;
+}
+
+// The number of elements a plug's last range names (1 without a range).
+unsigned int elementCountOf(const std::string& plug) {
+    std::vector<PlugPart> parts;
+    if (!splitPlugParts(plug, parts) || !parts.back().indexed) {
+        return 1;
+    }
+    const unsigned long long count = parts.back().last - parts.back().first + 1;
+    return count > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(count);
+}
+
+// Runs one statement of the file, as the script parser gives it, against the builder and the kept
+// document.
 class StatementRunner {
 public:
-    explicit StatementRunner(SceneBuilder& builder) : builder_(builder) {}
+    StatementRunner(SceneBuilder& builder, KeptDocument& document, std::size_t fileBytes)
+        : builder_(builder), document_(document), indexLimit_(std::max<std::size_t>(fileBytes, 1)) {}
 
-    bool run(const Statement& statement, std::string& error) {
+    // `raw` is the statement's text as read; `indented` whether its line started with a blank.
+    bool run(const Statement& statement, std::string_view raw, bool indented, std::string& error) {
         if (!statement.assignTo.empty()) {
             error = "unexpected assignment to $" + statement.assignTo;
             return false;
         }
         const std::string& command = statement.command;
         const auto& args = statement.args;
-        if (command == "requires") {
-            return requires_(args, error);
+        if (command == "setAttr") {
+            return setAttr(args, raw, error);
         }
         if (command == "createNode") {
-            return createNode(args, error);
-        }
-        if (command == "setAttr") {
-            return setAttr(args, error);
+            return createNode(args, raw, error);
         }
         if (command == "connectAttr") {
-            return connectAttr(args, error);
+            return connectAttr(args, raw, error);
         }
-        if (command == "currentUnit" || command == "fileInfo" || command == "select") {
-            return true; // units are fixed in this host; file info and the selection are not kept
+        if (command == "requires") {
+            return requires_(args, raw, error);
+        }
+        if (command == "rename") {
+            return rename(args, raw, error);
+        }
+        if (command == "addAttr") {
+            if (target_ == Target::None) {
+                error = "addAttr before the first node";
+                return false;
+            }
+            addChild(raw, false, false);
+            return true;
+        }
+        if ((command == "lockNode" || command == "instanceable") && indented && target_ != Target::None) {
+            addChild(raw, false, false);
+            return true;
+        }
+        if (isKeptCommand(command)) {
+            return keptStatement(command, args, raw, error);
+        }
+        if (command == "file" && isReference(args)) {
+            // A reference to another scene file: kept, never followed (a file is read as data).
+            if (!warnedReferences_) {
+                warnedReferences_ = true;
+                displayMessage(MessageKind::Warning,
+                               "the file refers to other scene files; they are not loaded and the references are "
+                               "kept as they are");
+            }
+            addStatement(raw);
+            return true;
         }
         error = "unexpected statement '" + command + "'";
         return false;
     }
 
+    // A setAttr that the fast reader applied to the current node.
+    void applied(std::string_view raw) { addChild(raw, true, false); }
+
+    bool finish(std::string& error) { return flushMesh(error); }
+
 private:
-    bool requires_(const std::vector<Argument>& args, std::string& error) {
+    enum class Target { None, Node, Statement };
+
+    // ---- where the statements under a node go ----
+
+    void addChild(std::string_view raw, bool applied, bool keepAnyway) {
+        if (target_ == Target::Statement) {
+            document_.statements[targetIndex_].lines.push_back("\t" + std::string(raw));
+            return;
+        }
+        KeptNode& record = document_.nodes[targetIndex_];
+        if (!record.opaque && (!applied || keepAnyway)) {
+            record.kept.push_back("\t" + std::string(raw));
+        }
+        record.block += '\t';
+        record.block.append(raw.data(), raw.size());
+        record.block += ";\n";
+    }
+
+    void addItem(KeptItem::Kind kind, std::size_t index) { document_.items.push_back(KeptItem{kind, index}); }
+
+    std::size_t addStatement(std::string_view raw) {
+        document_.statements.emplace_back();
+        document_.statements.back().lines.emplace_back(raw);
+        addItem(KeptItem::Kind::Statement, document_.statements.size() - 1);
+        return document_.statements.size() - 1;
+    }
+
+    bool setTarget(Target target, std::size_t index, Node* node, std::string& error) {
+        if (!flushMesh(error)) {
+            return false;
+        }
+        target_ = target;
+        targetIndex_ = index;
+        return builder_.setCurrentNode(node, error);
+    }
+
+    // ---- statements ----
+
+    bool requires_(const std::vector<Argument>& args, std::string_view raw, std::string& error) {
         std::vector<std::string> words;
+        std::vector<std::string> nodeTypes;
         for (std::size_t k = 0; k < args.size(); ++k) {
             if (args[k].kind == Argument::Kind::Flag) {
+                if (k + 1 < args.size() && (args[k].text == "-nodeType" || args[k].text == "-nt")) {
+                    nodeTypes.push_back(args[k + 1].text);
+                }
                 ++k; // -nodeType / -dataType and their names: the plug-in's load registers them
                 continue;
             }
@@ -84,11 +239,56 @@ private:
             error = "requires without a name";
             return false;
         }
+        for (const std::string& nodeType : nodeTypes) {
+            document_.pluginOfNodeType.emplace(nodeType, words[0]);
+        }
+        document_.requiredPlugins.push_back(words[0]);
+        addStatement(raw);
         return builder_.require(words[0], words.size() > 1 ? words[1] : std::string(), error);
     }
 
-    bool createNode(const std::vector<Argument>& args, std::string& error) {
-        std::string type, name, parent;
+    bool keptStatement(const std::string& command, const std::vector<Argument>& args, std::string_view raw,
+                       std::string& error) {
+        const std::size_t index = addStatement(raw);
+        if (command == "currentUnit") {
+            return currentUnit(args, error);
+        }
+        if (command != "select" || args.empty() || !isFlag(args[0], "-ne", "-noExpand")) {
+            return true;
+        }
+        // select -ne NODE: the statements under it are that node's (a node every scene has, as a rule).
+        if (args.size() != 2 || !isText(args[1])) {
+            error = "select -ne needs one node";
+            return false;
+        }
+        return setTarget(Target::Statement, index, resolveNode(args[1].text), error);
+    }
+
+    // currentUnit -l LINEAR -a ANGLE -t TIME: lengths and angles that follow are read in these units.
+    bool currentUnit(const std::vector<Argument>& args, std::string& error) {
+        FileUnits& units = document_.units;
+        for (std::size_t k = 0; k < args.size(); ++k) {
+            if (args[k].kind != Argument::Kind::Flag || k + 1 >= args.size() || !isText(args[k + 1])) {
+                error = "currentUnit: unexpected argument '" + args[k].text + "'";
+                return false;
+            }
+            const std::string& unit = args[++k].text;
+            const std::string& flag = args[k - 1].text;
+            if ((flag == "-l" || flag == "-linear") && !linearUnitSize(unit, units.centimetersPerUnit)) {
+                error = "currentUnit: unknown linear unit '" + unit + "'";
+                return false;
+            }
+            if ((flag == "-a" || flag == "-angle") && !angleUnitSize(unit, units.degreesPerUnit)) {
+                error = "currentUnit: unknown angle unit '" + unit + "'";
+                return false;
+            }
+        }
+        builder_.setUnits(units);
+        return true;
+    }
+
+    bool createNode(const std::vector<Argument>& args, std::string_view raw, std::string& error) {
+        KeptNode record;
         for (std::size_t k = 0; k < args.size(); ++k) {
             const Argument& arg = args[k];
             if (isFlag(arg, "-n", "-name") || isFlag(arg, "-p", "-parent")) {
@@ -96,28 +296,176 @@ private:
                     error = "createNode: " + arg.text + " needs a name";
                     return false;
                 }
-                (arg.text == "-n" || arg.text == "-name" ? name : parent) = args[++k].text;
-            } else if (isFlag(arg, "-s", "-shared") || isFlag(arg, "-ss", "-skipSelect")) {
-                continue;
-            } else if (arg.kind == Argument::Kind::Word && type.empty()) {
-                type = arg.text;
+                (arg.text == "-n" || arg.text == "-name" ? record.name : record.parentText) = args[++k].text;
+            } else if (isFlag(arg, "-s", "-shared")) {
+                record.shared = true;
+            } else if (isFlag(arg, "-ss", "-skipSelect")) {
+                record.skipSelect = true;
+            } else if (arg.kind == Argument::Kind::Word && record.typeName.empty()) {
+                record.typeName = arg.text;
             } else {
                 error = "createNode: unexpected argument '" + arg.text + "'";
                 return false;
             }
         }
-        if (type.empty() || name.empty()) {
+        if (record.typeName.empty() || record.name.empty()) {
             error = "createNode needs a type and -n";
             return false;
         }
-        return builder_.createNode(type, name, parent, error);
+        record.name = SceneBuilder::leafName(record.name);
+        if (!flushMesh(error)) {
+            return false;
+        }
+        std::string parentName;
+        if (!record.parentText.empty()) {
+            record.parentRecord = findRecord(record.parentText);
+            if (record.parentRecord < 0) {
+                error = "unknown parent '" + record.parentText + "' of node '" + record.name + "'";
+                return false;
+            }
+            const KeptNode& parent = document_.nodes[static_cast<std::size_t>(record.parentRecord)];
+            if (const std::shared_ptr<Node> parentNode = parent.node.lock()) {
+                parentName = parentNode->name();
+            }
+        }
+        // Names are unique among the children of a parent; DAG nodes under different parents may share
+        // one ("|left|ctrl", "|right|ctrl"): the scene then holds the later one under a name of its own.
+        const auto sameName = recordsByName_.find(record.name);
+        if (sameName != recordsByName_.end()) {
+            for (const std::size_t other : sameName->second) {
+                if (document_.nodes[other].parentRecord == record.parentRecord) {
+                    error = "a node named '" + record.name + "' exists already";
+                    return false;
+                }
+            }
+        }
+        const bool nameShared = sameName != recordsByName_.end();
+        const auto type = NodeRegistry::instance().find(record.typeName);
+        Node* node = nullptr;
+        Node* existing = nameShared ? nullptr : builder_.findNode(record.name);
+        if (record.shared && existing != nullptr && &existing->type() == type.get()) {
+            // A shared node the scene has already: the statements under it are for that node.
+            if (!builder_.setCurrentNode(existing, error)) {
+                return false;
+            }
+            node = existing;
+            record.node = node->pointer();
+        } else if (type != nullptr && !type->abstract) {
+            if (!builder_.createNode(record.typeName, record.name, parentName, error, nameShared)) {
+                return false;
+            }
+            node = builder_.currentNode();
+            record.node = node->pointer();
+        } else {
+            if (!nameShared && builder_.findNode(record.name) != nullptr) {
+                error = "a node named '" + record.name + "' exists already";
+                return false;
+            }
+            record.opaque = true;
+            warnOpaqueType(record.typeName);
+        }
+        record.block.assign(raw.data(), raw.size());
+        record.block += ";\n";
+        record.headerLength = record.block.size();
+        document_.nodes.push_back(std::move(record));
+        const std::size_t index = document_.nodes.size() - 1;
+        recordsByName_[document_.nodes.back().name].push_back(index);
+        addItem(KeptItem::Kind::Node, index);
+        target_ = Target::Node;
+        targetIndex_ = index;
+        return builder_.setCurrentNode(node, error);
     }
 
-    bool setAttr(const std::vector<Argument>& args, std::string& error) {
+    static bool isReference(const std::vector<Argument>& args) {
+        return std::any_of(args.begin(), args.end(), [](const Argument& arg) {
+            return isFlag(arg, "-r", "-reference") || isFlag(arg, "-rdi", "-referenceDepthInfo");
+        });
+    }
+
+    // The record of the node a file names by a name or a DAG path ("arm", "grp|arm", "|grp|arm", with
+    // ":" for the root namespace); the first of the nodes it may name, -1 for none.
+    int findRecord(const std::string& text) const {
+        std::vector<std::string> names;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t bar = text.find('|', start);
+            std::string name = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            if (!name.empty() && name[0] == ':') {
+                name.erase(0, 1);
+            }
+            names.push_back(std::move(name));
+            if (bar == std::string::npos) {
+                break;
+            }
+            start = bar + 1;
+        }
+        const bool fromWorld = names.size() > 1 && names.front().empty();
+        if (fromWorld) {
+            names.erase(names.begin());
+        }
+        const auto found = recordsByName_.find(names.back());
+        if (found == recordsByName_.end()) {
+            return -1;
+        }
+        for (const std::size_t candidate : found->second) {
+            int record = static_cast<int>(candidate);
+            std::size_t matched = 0;
+            while (matched < names.size() && record >= 0 &&
+                   document_.nodes[static_cast<std::size_t>(record)].name == names[names.size() - 1 - matched]) {
+                record = document_.nodes[static_cast<std::size_t>(record)].parentRecord;
+                ++matched;
+            }
+            if (matched == names.size() && (!fromWorld || record < 0)) {
+                return static_cast<int>(candidate);
+            }
+        }
+        return -1;
+    }
+
+    // The scene's node a file names; null for an opaque node or a name the file did not create.
+    Node* resolveNode(const std::string& text) const {
+        const int record = findRecord(text);
+        if (record >= 0) {
+            return document_.nodes[static_cast<std::size_t>(record)].node.lock().get();
+        }
+        return builder_.findNode(text);
+    }
+
+    void warnOpaqueType(const std::string& typeName) {
+        if (!warnedTypes_.insert(typeName).second) {
+            return;
+        }
+        const auto plugin = document_.pluginOfNodeType.find(typeName);
+        displayMessage(MessageKind::Warning,
+                       "unknown node type '" + typeName + "'" +
+                           (plugin != document_.pluginOfNodeType.end()
+                                ? " (of the plug-in '" + plugin->second + "')"
+                                : std::string()) +
+                           ": its nodes are kept as they are read");
+    }
+
+    bool rename(const std::vector<Argument>& args, std::string_view raw, std::string& error) {
+        if (args.size() != 2 || !isFlag(args[0], "-uid", "-uuid") || !isText(args[1])) {
+            error = "rename: only rename -uid is read from files";
+            return false;
+        }
+        if (target_ == Target::None) {
+            error = "rename -uid before the first node";
+            return false;
+        }
+        if (target_ == Target::Node) {
+            document_.nodes[targetIndex_].uuid = args[1].text;
+        }
+        addChild(raw, true, false);
+        return true;
+    }
+
+    bool setAttr(const std::vector<Argument>& args, std::string_view raw, std::string& error) {
         std::string typeName;
         std::string plug;
         bool sizeGiven = false;
         double size = 0.0;
+        bool interfaceFlags = false;
         std::size_t k = 0;
         // Flags may come before the plug, and -type right after it.
         for (; k < args.size(); ++k) {
@@ -141,8 +489,24 @@ private:
                 sizeGiven = true;
                 ++k;
             } else if (isFlag(arg, "-k", "-keyable") || isFlag(arg, "-l", "-lock") ||
-                       isFlag(arg, "-cb", "-channelBox")) {
-                ++k; // interface state this host does not keep
+                       isFlag(arg, "-cb", "-channelBox") || isFlag(arg, "-ca", "-caching")) {
+                // Interface state the scene does not hold: the statement is kept.
+                double ignored = 0.0;
+                if (k + 1 >= args.size() || !parseNumberText(args[k + 1].text, ignored)) {
+                    error = "setAttr: " + arg.text + " needs on or off";
+                    return false;
+                }
+                interfaceFlags = true;
+                ++k;
+            } else if (isFlag(arg, "-ch", "-capacityHint")) {
+                double ignored = 0.0;
+                if (k + 1 >= args.size() || !parseNumberText(args[k + 1].text, ignored)) {
+                    error = "setAttr: -ch needs a number";
+                    return false;
+                }
+                ++k;
+            } else if (isFlag(arg, "-av", "-alteredValue") || isFlag(arg, "-c", "-clamp")) {
+                interfaceFlags = true;
             } else if (isText(arg) && plug.empty()) {
                 plug = arg.text;
             } else {
@@ -154,23 +518,100 @@ private:
             error = "setAttr without a plug";
             return false;
         }
-        PlugRun run;
-        if (k == args.size() && sizeGiven) {
-            // A size alone: the plug is an array.
-            if (builder_.currentNode() == nullptr) {
-                error = "a value before the first node";
-                return false;
-            }
-            if (!parsePlugText(builder_.currentNode()->type(), plug, run, error)) {
-                return false;
-            }
-            return builder_.setArraySize(run.path, static_cast<unsigned int>(size), error);
-        }
-        if (!builder_.resolvePlug(plug, run, error)) {
+        if (target_ == Target::None) {
+            error = "a value before the first node";
             return false;
         }
+        bool applied = false;
+        Node* node = builder_.currentNode();
+        if (node != nullptr) {
+            if (!applySetAttr(*node, args, k, plug, typeName, sizeGiven, size, applied, error)) {
+                error = "setAttr " + plug + ": " + error;
+                return false;
+            }
+            if (applied && isMeshStatement_) {
+                // Kept only if the mesh is not put together from its parts (see flushMesh).
+                meshStatements_.push_back("\t" + std::string(raw));
+            }
+        } else {
+            std::vector<PlugPart> parts;
+            if (!splitPlugParts(plug, parts)) {
+                error = "setAttr: bad plug '" + plug + "'";
+                return false;
+            }
+            if (!checkValueShape(typeName, args, k, elementCountOf(plug), error)) {
+                error = "setAttr " + plug + ": " + error;
+                return false;
+            }
+        }
+        addChild(raw, applied, interfaceFlags);
+        return true;
+    }
+
+    // Applies a setAttr to a node of the scene. `applied` is false for what the scene does not hold
+    // (an attribute its type lacks, a size alone, flags alone): that statement is only kept.
+    bool applySetAttr(Node& node, const std::vector<Argument>& args, std::size_t first, const std::string& plug,
+                      const std::string& typeName, bool sizeGiven, double size, bool& applied,
+                      std::string& error) {
+        isMeshStatement_ = false;
+        if (target_ == Target::Node && node.type().isA("mesh")) {
+            bool handled = false;
+            if (!meshStatement(node, args, first, plug, typeName, handled, error)) {
+                return false;
+            }
+            if (handled) {
+                applied = isMeshStatement_ = true;
+                return true;
+            }
+        }
+        if (skinWeightsOf(node) != nullptr && first < args.size()) {
+            bool handled = false;
+            if (!weightRows(args, first, plug, handled, error)) {
+                return false;
+            }
+            if (handled) {
+                applied = true;
+                return true;
+            }
+        }
+        PlugRun run;
+        std::string unresolved;
+        if (!parsePlugText(node.type(), plug, run, unresolved)) {
+            if (unresolved.find("no attribute '") == std::string::npos) {
+                error = unresolved;
+                return false;
+            }
+            std::vector<PlugPart> parts;
+            if (!splitPlugParts(plug, parts)) {
+                error = "bad plug '" + plug + "'";
+                return false;
+            }
+            // An attribute this host's type lacks: kept as written, once its value has the right shape.
+            return checkValueShape(typeName, args, first, elementCountOf(plug), error);
+        }
+        if (first == args.size()) {
+            if (sizeGiven) {
+                applied = run.path.attribute == skinClusterAttributes().weightList;
+                return builder_.setArraySize(run.path, static_cast<unsigned int>(size), error);
+            }
+            return true; // flags alone
+        }
+        if (!run.path.ancestorsResolved() || run.path.isArray()) {
+            error = "plug '" + plug + "' needs an index for each array";
+            return false;
+        }
+        if (typeName == "matrix" && isText(args[first]) && args[first].text == "xform") {
+            // A matrix in the host's transformation form: kept as written.
+            return checkValueShape(typeName, args, first, run.count, error);
+        }
+        if (!holdsValuesOfType(*run.path.attribute, typeName)) {
+            // The host application holds this attribute as another kind of value than this host does:
+            // the statement is kept as written, once its value has the right shape.
+            warnKeptAttribute(node, *run.path.attribute, typeName);
+            return checkValueShape(typeName, args, first, run.count, error);
+        }
         MArgList values;
-        if (!toArgList(args, k, values, error)) {
+        if (!toArgList(args, first, values, error)) {
             return false;
         }
         unsigned int position = 0;
@@ -178,7 +619,6 @@ private:
         for (unsigned int element = 0; element < run.count; ++element) {
             Value value;
             if (!parseValueAt(*run.path.attribute, typeName, values, position, value, error)) {
-                error = "setAttr " + plug + ": " + error;
                 return false;
             }
             if (run.count > 1) {
@@ -189,17 +629,324 @@ private:
             }
         }
         if (position != values.length()) {
-            error =
-                "setAttr " + plug + ": " + std::to_string(values.length() - position) + " values too many";
+            error = std::to_string(values.length() - position) + " values too many";
+            return false;
+        }
+        applied = true;
+        return true;
+    }
+
+    // Whether values given with -type `typeName` ("" for none) are of the kind the attribute holds.
+    static bool holdsValuesOfType(const Attribute& attribute, const std::string& typeName) {
+        if (attribute.kind == AttributeKind::Message) {
+            return false;
+        }
+        if (attribute.kind == AttributeKind::Numeric && attribute.isCompound() && !attribute.children.empty()) {
+            return typeName.empty() || (typeName.size() > 1 && std::isdigit(static_cast<unsigned char>(typeName.back())) &&
+                                        typeName.find("Array") == std::string::npos);
+        }
+        if (attribute.isCompound()) {
+            return false;
+        }
+        if (attribute.isNumberLeaf()) {
+            return typeName.empty();
+        }
+        if (attribute.holdsMatrix()) {
+            return typeName == "matrix";
+        }
+        if (attribute.holdsString()) {
+            return typeName == "string";
+        }
+        if (attribute.kind == AttributeKind::Typed && attribute.dataType == MFnData::kMesh) {
+            return typeName.empty() || typeName == "mesh";
+        }
+        return !typeName.empty(); // plug-in data: its type's reader judges the value
+    }
+
+    void warnKeptAttribute(const Node& node, const Attribute& attribute, const std::string& typeName) {
+        if (!warnedAttributes_.insert(node.type().name + "." + attribute.longName).second) {
+            return;
+        }
+        displayMessage(MessageKind::Warning,
+                       "'" + attribute.longName + "' of " + node.type().name + " nodes is given as " +
+                           (typeName.empty() ? std::string("plain numbers") : "\"" + typeName + "\" values") +
+                           ", which this host holds as " + describeValueType(attribute) +
+                           " values: those statements are kept as they are read");
+    }
+
+    // ---- skin weights in rows: setAttr ".wl[0:499].w" then, per vertex, the number of weights and
+    // each influence index with its weight ----
+
+    bool weightRows(const std::vector<Argument>& args, std::size_t first, const std::string& plug, bool& handled,
+                    std::string& error) {
+        std::vector<PlugPart> parts;
+        if (!splitPlugParts(plug, parts) || parts.size() != 2 || !parts[0].indexed || parts[1].indexed ||
+            (parts[0].name != "wl" && parts[0].name != "weightList") ||
+            (parts[1].name != "w" && parts[1].name != "weights")) {
+            return true;
+        }
+        handled = true;
+        if (parts[0].last >= indexLimit_ + kMaxSkinVertices) {
+            error = "vertex " + std::to_string(parts[0].last) + " is out of range";
+            return false;
+        }
+        const Attribute* weights = skinClusterAttributes().weights;
+        std::size_t at = first;
+        const auto integerAt = [&](std::size_t position, unsigned long long& value) {
+            double number = 0.0;
+            return position < args.size() && args[position].kind == Argument::Kind::Number &&
+                   parseNumberText(args[position].text, number) && number >= 0.0 && number < 4294967295.0 &&
+                   number == std::floor(number) && ((value = static_cast<unsigned long long>(number)), true);
+        };
+        for (unsigned long long vertex = parts[0].first; vertex <= parts[0].last; ++vertex) {
+            unsigned long long count = 0;
+            if (!integerAt(at, count)) {
+                error = at < args.size() ? "bad weight count '" + args[at].text + "' of vertex " + std::to_string(vertex)
+                                         : "the weight rows end before vertex " + std::to_string(vertex);
+                return false;
+            }
+            ++at;
+            if (count * 2 > args.size() - at) {
+                error = "vertex " + std::to_string(vertex) + " has fewer weights than its count " +
+                        std::to_string(count);
+                return false;
+            }
+            for (unsigned long long pair = 0; pair < count; ++pair, at += 2) {
+                unsigned long long influence = 0;
+                double weight = 0.0;
+                if (!integerAt(at, influence)) {
+                    error = "bad influence index '" + args[at].text + "' of vertex " + std::to_string(vertex);
+                    return false;
+                }
+                if (args[at + 1].kind != Argument::Kind::Number || !parseNumberText(args[at + 1].text, weight)) {
+                    error = "expected a number, got '" + args[at + 1].text + "'";
+                    return false;
+                }
+                const PlugPath path(weights, {static_cast<unsigned int>(vertex), static_cast<unsigned int>(influence)});
+                if (!builder_.setValue(path, weight, error)) {
+                    return false;
+                }
+            }
+        }
+        if (at != args.size()) {
+            error = std::to_string(args.size() - at) + " values after the last weight row";
             return false;
         }
         return true;
     }
 
-    bool connectAttr(const std::vector<Argument>& args, std::string& error) {
+    // ---- meshes as the host writes them ----
+
+    bool numbersAt(const std::vector<Argument>& args, std::size_t first, std::size_t count,
+                   std::vector<double>& numbers, std::string& error) const {
+        if (args.size() - first != count) {
+            error = std::to_string(args.size() - first) + " values given for " + std::to_string(count);
+            return false;
+        }
+        numbers.resize(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Argument& arg = args[first + k];
+            if (arg.kind != Argument::Kind::Number || !parseNumberText(arg.text, numbers[k]) ||
+                !std::isfinite(numbers[k])) {
+                error = "expected a number, got '" + arg.text + "'";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Element `index` of an array the mesh's parts grow, within what the file's size allows.
+    bool checkIndex(unsigned long long last, std::string& error) const {
+        if (last >= indexLimit_) {
+            error = "index " + std::to_string(last) + " is out of range";
+            return false;
+        }
+        return true;
+    }
+
+    bool meshStatement(Node& node, const std::vector<Argument>& args, std::size_t first, const std::string& plug,
+                       const std::string& typeName, bool& handled, std::string& error) {
+        std::vector<PlugPart> parts;
+        if (!splitPlugParts(plug, parts) || first == args.size()) {
+            return true;
+        }
+        const PlugPart& head = parts[0];
+        const bool points = head.name == "vt" || head.name == "vrts" || head.name == "pt" || head.name == "pnts";
+        const bool edges = head.name == "ed" || head.name == "edge";
+        const bool faces = head.name == "fc" || head.name == "face";
+        const bool uvSet = head.name == "uvst" || head.name == "uvSet";
+        if (!(points || edges || faces || uvSet) || !head.indexed) {
+            return true;
+        }
+        if ((points || edges || faces) && parts.size() != 1) {
+            return true;
+        }
+        if (uvSet && (parts.size() != 2 || head.first != head.last)) {
+            return true;
+        }
+        handled = true;
+        meshNode_ = &node;
+        std::vector<double> numbers;
+        const PlugPart& last = parts.back();
+        const unsigned long long count = last.indexed ? last.last - last.first + 1 : 1;
+        if (points || edges) {
+            // Three numbers each: a point, a tweak, or an edge's two vertices and its smoothing flag.
+            if (!checkIndex(last.last, error) || !numbersAt(args, first, count * 3, numbers, error)) {
+                return false;
+            }
+            if (edges) {
+                if (mesh_.edges.size() < (last.last + 1) * 2) {
+                    mesh_.edges.resize((last.last + 1) * 2, 0);
+                    mesh_.edgeGiven.resize(last.last + 1, 0);
+                }
+                for (unsigned long long k = 0; k < count; ++k) {
+                    const double a = numbers[3 * k];
+                    const double b = numbers[3 * k + 1];
+                    if (a != std::floor(a) || b != std::floor(b) || a < 0 || b < 0 || a > 2147483647.0 ||
+                        b > 2147483647.0) {
+                        error = "bad edge vertices '" + formatDouble(a) + " " + formatDouble(b) + "'";
+                        return false;
+                    }
+                    mesh_.edges[2 * (last.first + k)] = static_cast<int>(a);
+                    mesh_.edges[2 * (last.first + k) + 1] = static_cast<int>(b);
+                    mesh_.edgeGiven[last.first + k] = 1;
+                }
+                return true;
+            }
+            const bool tweak = head.name == "pt" || head.name == "pnts";
+            std::vector<float>& target = tweak ? mesh_.tweaks : mesh_.points;
+            if (target.size() < (last.last + 1) * 3) {
+                target.resize((last.last + 1) * 3, 0.0f);
+                if (!tweak) {
+                    mesh_.pointGiven.resize(last.last + 1, 0);
+                }
+            }
+            for (unsigned long long k = 0; k < count * 3; ++k) {
+                target[last.first * 3 + k] = static_cast<float>(numbers[k]);
+            }
+            if (!tweak) {
+                std::fill(mesh_.pointGiven.begin() + static_cast<long>(last.first),
+                          mesh_.pointGiven.begin() + static_cast<long>(last.last + 1), 1);
+            }
+            return true;
+        }
+        if (faces) {
+            std::vector<HostFace> read;
+            if (typeName != "polyFaces") {
+                error = "faces need -type \"polyFaces\"";
+                return false;
+            }
+            if (!checkIndex(last.last, error) ||
+                !parsePolyFaces(args, first, static_cast<unsigned int>(count), read, error)) {
+                return false;
+            }
+            for (unsigned long long k = 0; k < count; ++k) {
+                mesh_.faces[static_cast<unsigned int>(last.first + k)] = std::move(read[k]);
+            }
+            return true;
+        }
+        const unsigned int set = static_cast<unsigned int>(std::min<unsigned long long>(head.first, 0xFFFFFFFEull));
+        if (last.name == "uvsn" || last.name == "uvSetName") {
+            if (args.size() - first != 1 || !isText(args[first])) {
+                error = "a UV set name needs one string";
+                return false;
+            }
+            mesh_.uvSetNames[set] = args[first].text;
+            return true;
+        }
+        if ((last.name == "uvsp" || last.name == "uvSetPoints") && last.indexed) {
+            if (!checkIndex(last.last, error) || !numbersAt(args, first, count * 2, numbers, error)) {
+                return false;
+            }
+            std::vector<float>& uvs = mesh_.uvSetPoints[set];
+            if (uvs.size() < (last.last + 1) * 2) {
+                uvs.resize((last.last + 1) * 2, 0.0f);
+            }
+            for (unsigned long long k = 0; k < count * 2; ++k) {
+                uvs[last.first * 2 + k] = static_cast<float>(numbers[k]);
+            }
+            return true;
+        }
+        // Other UV set data: kept as written.
+        handled = false;
+        return true;
+    }
+
+    // Puts the mesh of the node whose block ended together from its parts; a mesh with no points (its
+    // shape comes from a construction node) keeps its statements as written.
+    bool flushMesh(std::string& error) {
+        if (meshNode_ == nullptr) {
+            return true;
+        }
+        Node& node = *meshNode_;
+        meshNode_ = nullptr;
+        HostMeshParts parts = std::move(mesh_);
+        mesh_ = HostMeshParts();
+        std::vector<std::string> statements = std::move(meshStatements_);
+        meshStatements_.clear();
+        KeptNode& record = document_.nodes[targetIndex_];
+        if (parts.points.empty() || parts.faces.empty()) {
+            record.kept.insert(record.kept.end(), statements.begin(), statements.end());
+            return true;
+        }
+        MeshArrays arrays;
+        std::string warning;
+        if (!assembleHostMesh(parts, arrays, warning, error)) {
+            error = "mesh '" + node.name() + "': " + error;
+            return false;
+        }
+        if (!warning.empty()) {
+            displayMessage(MessageKind::Warning, "mesh '" + node.name() + "': " + warning);
+        }
+        std::string problem;
+        auto geometry = MeshGeometry::create(std::move(arrays), &problem);
+        if (geometry == nullptr) {
+            error = "mesh '" + node.name() + "': " + problem;
+            return false;
+        }
+        const Attribute* outMesh = node.findAttribute("outMesh");
+        Node* current = builder_.currentNode();
+        const Value value = MObject(std::make_shared<MeshDataObject>(std::move(geometry)));
+        return builder_.setCurrentNode(&node, error) && builder_.setValue(PlugPath(outMesh), value, error) &&
+               builder_.setCurrentNode(current, error);
+    }
+
+    // ---- connections ----
+
+    // Splits "node.attr[0]" (the node may be a DAG path) into the node's name and the rest.
+    static bool splitConnectionPlug(const std::string& text, std::string& node, std::string& rest) {
+        const std::size_t bar = text.find_last_of('|');
+        const std::size_t dot = text.find('.', bar == std::string::npos ? 0 : bar);
+        if (dot == std::string::npos || dot == 0) {
+            return false;
+        }
+        node = text.substr(0, dot);
+        rest = text.substr(dot);
+        return true;
+    }
+
+    bool connectAttr(const std::vector<Argument>& args, std::string_view raw, std::string& error) {
+        if (!flushMesh(error)) {
+            return false;
+        }
+        KeptConnection kept;
+        kept.statement.assign(raw.data(), raw.size());
         std::vector<std::string> plugs;
-        for (const Argument& arg : args) {
+        bool nextAvailable = false;
+        for (std::size_t k = 0; k < args.size(); ++k) {
+            const Argument& arg = args[k];
             if (isFlag(arg, "-f", "-force") || isFlag(arg, "-na", "-nextAvailable")) {
+                nextAvailable = nextAvailable || arg.text == "-na" || arg.text == "-nextAvailable";
+                kept.flags += " " + arg.text;
+                continue;
+            }
+            if (isFlag(arg, "-l", "-lock")) {
+                kept.flags += " " + arg.text;
+                double ignored = 0.0;
+                if (k + 1 < args.size() && args[k + 1].kind != Argument::Kind::String &&
+                    parseNumberText(args[k + 1].text, ignored)) {
+                    kept.flags += " " + args[++k].text;
+                }
                 continue;
             }
             if (!isText(arg)) {
@@ -212,18 +959,64 @@ private:
             error = "connectAttr needs two plugs";
             return false;
         }
-        return builder_.connect(plugs[0], plugs[1], error);
+        if (!splitConnectionPlug(plugs[0], kept.sourceNode, kept.sourceRest) ||
+            !splitConnectionPlug(plugs[1], kept.destinationNode, kept.destinationRest)) {
+            error = "bad plug in connectAttr: expected node.attribute";
+            return false;
+        }
+        Node* source = resolveNode(kept.sourceNode);
+        Node* destination = resolveNode(kept.destinationNode);
+        if (source != nullptr && destination != nullptr) {
+            Connection made;
+            std::string why;
+            if (builder_.connect(*source, kept.sourceRest, *destination, kept.destinationRest, nextAvailable, made,
+                                 why)) {
+                kept.applied = true;
+                kept.sourcePath = made.sourcePath;
+                kept.destinationPath = made.destinationPath;
+            } else if (why.find("no attribute '") == std::string::npos) {
+                displayMessage(MessageKind::Warning, "the connection from '" + plugs[0] + "' to '" + plugs[1] +
+                                                         "' is kept but not made: " + why);
+            }
+        }
+        for (const auto& [name, node] : {std::pair{&kept.sourceNode, source}, std::pair{&kept.destinationNode, destination}}) {
+            if (node == nullptr && (*name)[0] != ':' && findRecord(*name) < 0) {
+                displayMessage(MessageKind::Warning, "connectAttr names '" + *name +
+                                                         "', which the file does not create; the connection is kept");
+            }
+        }
+        if (source != nullptr) {
+            kept.sourceKnown = true;
+            kept.source = source->pointer();
+        }
+        if (destination != nullptr) {
+            kept.destinationKnown = true;
+            kept.destination = destination->pointer();
+        }
+        document_.connections.push_back(std::move(kept));
+        addItem(KeptItem::Kind::Connection, document_.connections.size() - 1);
+        return true;
     }
 
     SceneBuilder& builder_;
+    KeptDocument& document_;
+    std::size_t indexLimit_;
+    Target target_ = Target::None;
+    std::size_t targetIndex_ = 0;
+    // The records of the file's nodes by name (several DAG nodes may share one).
+    std::map<std::string, std::vector<std::size_t>> recordsByName_;
+    std::set<std::string> warnedTypes_;
+    std::set<std::string> warnedAttributes_;
+    bool warnedReferences_ = false;
+    // The mesh whose host statements are being gathered.
+    Node* meshNode_ = nullptr;
+    HostMeshParts mesh_;
+    std::vector<std::string> meshStatements_;
+    bool isMeshStatement_ = false;
 };
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
-}
-
-bool isIdentifierStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
 // Reads a .ma text a statement at a time. The setAttr statements that make up nearly all of a large
@@ -234,29 +1027,40 @@ bool isIdentifierStart(char c) {
 // those of the general path.
 class AsciiFileReader {
 public:
-    AsciiFileReader(std::string_view text, SceneBuilder& builder)
-        : text_(text), p_(text.data()), end_(text.data() + text.size()), builder_(builder), runner_(builder) {
-    }
+    AsciiFileReader(std::string_view text, SceneBuilder& builder, KeptDocument& document)
+        : text_(text), p_(text.data()), end_(text.data() + text.size()), builder_(builder),
+          document_(document), runner_(builder, document, text.size()) {}
 
     bool read(std::string& error) {
+        readHeaderComments();
         while (true) {
             skipSeparators();
             if (p_ == end_) {
+                std::string message;
+                if (!runner_.finish(message)) {
+                    error = "line " + std::to_string(line_) + ": " + message;
+                    return false;
+                }
                 return true;
             }
             const int line = line_;
             const char* start = p_;
+            const bool indented = start != text_.data() && isBlank(start[-1]);
             std::string message;
             Outcome outcome = readFastSetAttr(message);
-            if (outcome == Outcome::NotFast) {
+            if (outcome == Outcome::Done) {
+                line_ += static_cast<int>(std::count(start, p_, '\n'));
+                runner_.applied(statementText(start, p_));
+            } else if (outcome == Outcome::NotFast) {
                 p_ = start;
                 Statement statement;
                 script::ParseError parseError;
-                if (!parseStatement(statement, parseError)) {
+                std::string raw;
+                if (!parseStatement(statement, raw, parseError)) {
                     error = "line " + std::to_string(parseError.at.line) + ": " + parseError.message;
                     return false;
                 }
-                outcome = runner_.run(statement, message) ? Outcome::Done : Outcome::Failed;
+                outcome = runner_.run(statement, raw, indented, message) ? Outcome::Done : Outcome::Failed;
             }
             if (outcome == Outcome::Failed) {
                 error = "line " + std::to_string(line) + ": " + message;
@@ -270,6 +1074,113 @@ public:
 
 private:
     enum class Outcome { Done, Failed, NotFast };
+
+    // The comment lines the file starts with (not the trailer of a file without statements).
+    void readHeaderComments() {
+        constexpr std::string_view trailer = "// End of ";
+        while (end_ - p_ >= 2 && p_[0] == '/' && p_[1] == '/' &&
+               std::string_view(p_, static_cast<std::size_t>(end_ - p_)).compare(0, trailer.size(), trailer) != 0) {
+            const char* lineEnd = std::find(p_, end_, '\n');
+            std::string_view comment(p_, static_cast<std::size_t>(lineEnd - p_));
+            if (!comment.empty() && comment.back() == '\r') {
+                comment.remove_suffix(1);
+            }
+            document_.headerComments.emplace_back(comment);
+            p_ = lineEnd == end_ ? end_ : lineEnd + 1;
+            line_ += lineEnd == end_ ? 0 : 1;
+        }
+    }
+
+    // A statement's text from its start to before its ';' and the blanks before that.
+    static std::string_view statementText(const char* start, const char* end) {
+        if (end != start && end[-1] == ';') {
+            --end;
+        }
+        while (end != start && (isBlank(end[-1]) || end[-1] == '\n')) {
+            --end;
+        }
+        return std::string_view(start, static_cast<std::size_t>(end - start));
+    }
+
+    // Where the statement at p ends: its ';' outside strings, or the end of the text. A statement of a
+    // scene file may run over several lines (long values continue on the lines after).
+    const char* statementEnd(const char* p) const {
+        while (p != end_ && *p != ';') {
+            if (*p == '"') {
+                for (++p; p != end_ && *p != '"'; ++p) {
+                    if (*p == '\\' && p + 1 != end_) {
+                        ++p;
+                    }
+                }
+                if (p == end_) {
+                    return end_;
+                }
+            } else if (*p == '/' && p + 1 != end_ && p[1] == '/') {
+                p = std::find(p, end_, '\n');
+                continue;
+            }
+            ++p;
+        }
+        return p;
+    }
+
+    // The text without the comments in it (a comment kept at the end of a statement would hide the ';'
+    // written after it).
+    static std::string withoutComments(std::string_view raw) {
+        std::string text;
+        text.reserve(raw.size());
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            if (raw[k] == '"') {
+                const std::size_t start = k;
+                for (++k; k < raw.size() && raw[k] != '"'; ++k) {
+                    if (raw[k] == '\\' && k + 1 < raw.size()) {
+                        ++k;
+                    }
+                }
+                text.append(raw.substr(start, std::min(k + 1, raw.size()) - start));
+            } else if (raw[k] == '/' && k + 1 < raw.size() && raw[k + 1] == '/') {
+                while (k < raw.size() && raw[k] != '\n') {
+                    ++k;
+                }
+                if (k < raw.size()) {
+                    text += '\n';
+                }
+            } else {
+                text += raw[k];
+            }
+        }
+        while (!text.empty() && (isBlank(text.back()) || text.back() == '\n')) {
+            text.pop_back();
+        }
+        return text;
+    }
+
+    // The statement's text as one line for the script parser: line ends and comments outside strings
+    // become blanks (a line end inside a string stays, for the parser to refuse).
+    static std::string asOneLine(std::string_view raw) {
+        std::string text(raw);
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            if (text[k] == '"') {
+                for (++k; k < text.size() && text[k] != '"'; ++k) {
+                    if (text[k] == '\\' && k + 1 < text.size()) {
+                        ++k;
+                    }
+                }
+            } else if (text[k] == '/' && k + 1 < text.size() && text[k + 1] == '/') {
+                for (; k < text.size() && text[k] != '\n'; ++k) {
+                    text[k] = ' ';
+                }
+                if (k < text.size()) {
+                    text[k] = ' ';
+                }
+            } else if (text[k] == '\n' || text[k] == '\r') {
+                text[k] = ' ';
+            } else if (text[k] == '\\' && k + 1 < text.size() && text[k + 1] == '\n') {
+                text[k] = ' ';
+            }
+        }
+        return text;
+    }
 
     // Blanks, line ends, comments, continuations and empty statements between statements.
     void skipSeparators() {
@@ -294,14 +1205,15 @@ private:
         }
     }
 
+    // Blanks and line ends within a statement.
     const char* skipBlanks(const char* p) const {
-        while (p != end_ && isBlank(*p)) {
+        while (p != end_ && (isBlank(*p) || *p == '\n')) {
             ++p;
         }
         return p;
     }
 
-    bool atStatementEnd(const char* p) const { return p == end_ || *p == ';' || *p == '\n'; }
+    bool atStatementEnd(const char* p) const { return p == end_ || *p == ';'; }
 
     // After a number: a blank or the end of the statement.
     bool atTokenEnd(const char* p) const { return p == end_ || isBlank(*p) || *p == ';' || *p == '\n'; }
@@ -342,6 +1254,12 @@ private:
         if (!readFlag(p, "setAttr") || builder_.currentNode() == nullptr) {
             return Outcome::NotFast;
         }
+        // The size of a run given with its values (the host writes one per vertex's weights) says
+        // nothing the values do not.
+        double ignoredSize = 0.0;
+        if (readFlag(p, "-s") && !readNumber(p, ignoredSize)) {
+            return Outcome::NotFast;
+        }
         std::string_view plug;
         std::string_view typeName;
         if (!readPlainString(p, plug)) {
@@ -352,6 +1270,12 @@ private:
             return Outcome::NotFast;
         }
         p = skipBlanks(p);
+        unsigned int firstVertex = 0;
+        unsigned int lastVertex = 0;
+        if (typeName.empty() && isWeightRowsPlug(plug, firstVertex, lastVertex) &&
+            skinWeightsOf(*builder_.currentNode()) != nullptr) {
+            return readWeightRows(p, firstVertex, lastVertex, message);
+        }
         std::string ignored;
         if (!builder_.resolvePlug(plug, run_, ignored)) {
             return Outcome::NotFast;
@@ -370,6 +1294,67 @@ private:
             return readMeshValue(p, message);
         }
         return Outcome::NotFast;
+    }
+
+    // ".wl[a:b].w", as the host writes a block of weight rows.
+    static bool isWeightRowsPlug(std::string_view plug, unsigned int& first, unsigned int& last) {
+        constexpr std::string_view head = ".wl[";
+        constexpr std::string_view tail = "].w";
+        if (plug.size() <= head.size() + tail.size() || plug.substr(0, head.size()) != head ||
+            plug.substr(plug.size() - tail.size()) != tail) {
+            return false;
+        }
+        const char* p = plug.data() + head.size();
+        const char* end = plug.data() + plug.size() - tail.size();
+        auto result = std::from_chars(p, end, first);
+        if (result.ec != std::errc() || result.ptr == end || *result.ptr != ':') {
+            return false;
+        }
+        result = std::from_chars(result.ptr + 1, end, last);
+        return result.ec == std::errc() && result.ptr == end && last >= first && last != kNoIndex;
+    }
+
+    // Rows of weights read straight from the text: per vertex the number of weights, then each
+    // influence index and weight. Anything not in that form goes to the statement parser, which
+    // gives the error.
+    Outcome readWeightRows(const char* p, unsigned int firstVertex, unsigned int lastVertex,
+                           std::string& message) {
+        rowInfluences_.clear();
+        rowWeights_.clear();
+        rowCounts_.clear();
+        for (unsigned long long vertex = firstVertex; vertex <= lastVertex; ++vertex) {
+            int count = 0;
+            if (atStatementEnd(p) || !readInt(p, count) || count < 0) {
+                return Outcome::NotFast;
+            }
+            rowCounts_.push_back(count);
+            for (int pair = 0; pair < count; ++pair) {
+                int influence = 0;
+                double weight = 0.0;
+                if (atStatementEnd(p) || !readInt(p, influence) || influence < 0 || atStatementEnd(p) ||
+                    !readNumber(p, weight)) {
+                    return Outcome::NotFast;
+                }
+                rowInfluences_.push_back(static_cast<unsigned int>(influence));
+                rowWeights_.push_back(weight);
+            }
+        }
+        if (!atStatementEnd(p) || lastVertex >= text_.size() + kMaxSkinVertices) {
+            return Outcome::NotFast;
+        }
+        finishStatement(p);
+        const Attribute* weights = skinClusterAttributes().weights;
+        std::size_t at = 0;
+        for (std::size_t row = 0; row < rowCounts_.size(); ++row) {
+            const unsigned int vertex = firstVertex + static_cast<unsigned int>(row);
+            for (int pair = 0; pair < rowCounts_[row]; ++pair, ++at) {
+                const PlugPath path(weights, {vertex, rowInfluences_[at]});
+                if (!builder_.setValue(path, rowWeights_[at], message)) {
+                    return Outcome::Failed;
+                }
+            }
+        }
+        return Outcome::Done;
     }
 
     Outcome readNumberRun(const char* p, std::string& message) {
@@ -523,14 +1508,27 @@ private:
     }
 
     // The statement at p_ through the script parser; moves past it.
-    bool parseStatement(Statement& statement, script::ParseError& error) {
-        std::size_t offset = static_cast<std::size_t>(p_ - text_.data());
-        if (!script::parseStatementAt(text_, offset, line_, statement, error)) {
+    // `raw` receives its text as read, without comments.
+    bool parseStatement(Statement& statement, std::string& raw, script::ParseError& error) {
+        const char* end = statementEnd(p_);
+        raw = withoutComments(statementText(p_, end));
+        const std::string text = asOneLine(raw);
+        const int line = line_;
+        line_ += static_cast<int>(std::count(p_, end, '\n'));
+        p_ = end == end_ ? end_ : end + 1;
+        std::size_t offset = 0;
+        if (!script::parseStatementAt(text, offset, line, statement, error)) {
+            error.at.line = line; // the statement's first line (a string may run past it)
             return false;
         }
-        const char* next = text_.data() + offset;
-        line_ += static_cast<int>(std::count(p_, next, '\n'));
-        p_ = next;
+        while (offset < text.size() && (isBlank(text[offset]) || text[offset] == ';')) {
+            ++offset;
+        }
+        if (offset != text.size()) {
+            error.at.line = line;
+            error.message = "unexpected text after a statement";
+            return false;
+        }
         return true;
     }
 
@@ -541,53 +1539,14 @@ private:
             if (p_ == end_) {
                 return;
             }
-            if (skipPlainStatement()) {
-                continue;
-            }
             Statement statement;
+            std::string raw;
             script::ParseError parseError;
-            if (!parseStatement(statement, parseError)) {
+            if (!parseStatement(statement, raw, parseError)) {
                 error = "line " + std::to_string(parseError.at.line) + ": " + parseError.message;
                 return;
             }
         }
-    }
-
-    // Moves past a statement of a command name and words, flags, numbers and strings, which parses
-    // whatever those are; false (not moving) for anything else.
-    bool skipPlainStatement() {
-        const char* p = p_;
-        int lines = 0;
-        if (!isIdentifierStart(*p)) {
-            return false;
-        }
-        while (!atStatementEnd(p)) {
-            const char c = *p;
-            if (isBlank(c)) {
-                ++p;
-            } else if (c == '"') {
-                for (++p; p != end_ && *p != '"'; ++p) {
-                    if (*p == '\\' && p + 1 != end_) {
-                        ++p;
-                    }
-                    lines += *p == '\n' ? 1 : 0;
-                }
-                if (p == end_) {
-                    return false;
-                }
-                ++p;
-            } else if (c == '`' || c == '{' || c == '}' || c == '$' || c == '\\' ||
-                       (c == '/' && p + 1 != end_ && p[1] == '/')) {
-                return false;
-            } else {
-                while (!atTokenEnd(p) && *p != '"' && *p != '`' && *p != '{' && *p != '}' && *p != '\\') {
-                    ++p;
-                }
-            }
-        }
-        finishStatement(p);
-        line_ += lines;
-        return true;
     }
 
     std::string_view text_;
@@ -595,15 +1554,19 @@ private:
     const char* end_;
     int line_ = 1;
     SceneBuilder& builder_;
+    KeptDocument& document_;
     StatementRunner runner_;
     PlugRun run_;
     std::vector<double> numbers_;
+    std::vector<int> rowCounts_;
+    std::vector<unsigned int> rowInfluences_;
+    std::vector<double> rowWeights_;
 };
 
 } // namespace
 
-bool readAscii(std::string_view contents, SceneBuilder& builder, std::string& error) {
-    AsciiFileReader reader(contents, builder);
+bool readAscii(std::string_view contents, SceneBuilder& builder, KeptDocument& document, std::string& error) {
+    AsciiFileReader reader(contents, builder, document);
     if (!reader.read(error)) {
         return false;
     }

@@ -19,6 +19,7 @@
 // Writing walks the scene (SceneWalk) and prints each node, value and connection as its statement;
 // AsciiSceneReader.cpp reads them back.
 #include "SceneFileIO.h"
+#include "KeptDocument.h"
 
 #include <host/script/ScriptArguments.h>
 #include <host/script/ScriptParser.h>
@@ -32,6 +33,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <set>
 #include <string_view>
 
 namespace host {
@@ -61,6 +64,9 @@ public:
     }
 
     void value(const PlugRun& plug, const Value& value) override {
+        if (hostMeshes_ && writeHostMesh(plug, value)) {
+            return;
+        }
         std::string& out = text();
         const std::size_t start = out.size();
         startSetAttr(out, plug);
@@ -103,6 +109,51 @@ public:
         out += ";\n";
     }
 
+    // createNode with the flags and parent text a file gave the node.
+    void nodeStatement(const Node& node, const std::string& parentText, bool shared, bool skipSelect) {
+        std::string& out = text();
+        out += "createNode ";
+        out += node.type().name;
+        if (shared) {
+            out += " -s";
+        }
+        out += " -n ";
+        appendQuoted(out, node.name());
+        if (!parentText.empty()) {
+            out += " -p ";
+            appendQuoted(out, parentText);
+        }
+        if (skipSelect) {
+            out += " -ss";
+        }
+        out += ";\n";
+        current_ = &node;
+    }
+
+    // A statement as it was read (or made), with its ';'.
+    void statement(const std::string& statement) {
+        std::string& out = text();
+        out += statement;
+        out += ";\n";
+    }
+
+    void append(const std::string& text) { this->text() += text; }
+
+    // The node that following values belong to (for messages).
+    void setCurrent(const Node& node) { current_ = &node; }
+
+    // Meshes in the statements the host application writes (.vt, .ed, .fc, .uvst) rather than as one
+    // mesh value.
+    void writeMeshesAsHost() { hostMeshes_ = true; }
+
+    // An empty block kept in place, to be filled when what it holds is known; returns its index.
+    std::size_t placeholder() {
+        blocks_.emplace_back();
+        const std::size_t index = blocks_.size() - 1;
+        blocks_.emplace_back();
+        return index;
+    }
+
     std::vector<std::string>& blocks() { return blocks_; }
     const std::vector<std::string>& errors() const { return errors_; }
 
@@ -138,13 +189,95 @@ private:
         out += '"';
     }
 
+    // A mesh node's own mesh (outMesh) as the host writes it: its UV set, points, edges (with a hard
+    // smoothing flag) and faces as edge lists, an edge walked against its direction as -edge-1.
+    bool writeHostMesh(const PlugRun& plug, const Value& value) {
+        const Attribute& attribute = *plug.path.attribute;
+        const MObject* data = std::get_if<MObject>(&value);
+        if (attribute.longName != "outMesh" || attribute.parent != nullptr || data == nullptr || data->isNull() ||
+            current_ == nullptr || !current_->type().isA("mesh")) {
+            return false;
+        }
+        auto* meshData = dynamic_cast<MeshDataObject*>(data->object().get());
+        const std::shared_ptr<const MeshGeometry> mesh = meshData != nullptr ? meshData->meshGeometry() : nullptr;
+        if (mesh == nullptr) {
+            return false;
+        }
+        std::string& out = text();
+        const auto range = [&](const char* name, int count, const char* type) {
+            out += "\tsetAttr -s " + std::to_string(count) + " \"" + name + "[0:" + std::to_string(count - 1) + "]\"";
+            if (type != nullptr) {
+                out += " -type \"";
+                out += type;
+                out += '"';
+            }
+        };
+        const MeshUVSet& uvs = mesh->uvSet();
+        out += "\tsetAttr \".uvst[0].uvsn\" -type \"string\" ";
+        appendQuoted(out, uvs.name);
+        out += ";\n";
+        if (mesh->uvCount() > 0) {
+            range(".uvst[0].uvsp", mesh->uvCount(), "float2");
+            for (int k = 0; k < mesh->uvCount(); ++k) {
+                out += ' ';
+                appendFloat(out, uvs.u[static_cast<std::size_t>(k)]);
+                out += ' ';
+                appendFloat(out, uvs.v[static_cast<std::size_t>(k)]);
+            }
+            out += ";\n";
+        }
+        if (mesh->vertexCount() > 0) {
+            range(".vt", mesh->vertexCount(), nullptr);
+            for (int k = 0; k < 3 * mesh->vertexCount(); ++k) {
+                out += ' ';
+                appendFloat(out, mesh->points()[k]);
+            }
+            out += ";\n";
+        }
+        if (mesh->edgeCount() > 0) {
+            range(".ed", mesh->edgeCount(), nullptr);
+            for (int edge = 0; edge < mesh->edgeCount(); ++edge) {
+                const std::array<int, 2>& ends = mesh->edgeVertices(edge);
+                out += ' ' + std::to_string(ends[0]) + ' ' + std::to_string(ends[1]) + " 0";
+            }
+            out += ";\n";
+        }
+        if (mesh->faceCount() > 0) {
+            range(".fc", mesh->faceCount(), "polyFaces");
+            const MeshTopology& topology = mesh->topology();
+            for (int face = 0; face < mesh->faceCount(); ++face) {
+                const int first = mesh->faceOffset(face);
+                const int size = mesh->faceSize(face);
+                out += "\n\t\tf " + std::to_string(size);
+                for (int k = 0; k < size; ++k) {
+                    const int edge = topology.faceVertexEdges[static_cast<std::size_t>(first + k)];
+                    const bool forward =
+                        mesh->edgeVertices(edge)[0] == topology.connects[static_cast<std::size_t>(first + k)];
+                    out += ' ' + std::to_string(forward ? edge : -edge - 1);
+                }
+                if (mesh->faceHasUVs(face)) {
+                    out += "\n\t\tmu 0 " + std::to_string(size);
+                    for (int k = 0; k < size; ++k) {
+                        out += ' ' + std::to_string(mesh->faceVertexUV(first + k));
+                    }
+                }
+            }
+            out += ";\n";
+        }
+        return true;
+    }
+
     std::vector<std::string> blocks_;
     const Node* current_ = nullptr;
     std::vector<std::string> errors_;
+    bool hostMeshes_ = false;
 };
 
 } // namespace
 
+namespace {
+
+// A scene written from scratch.
 bool writeAscii(Scene& scene, const std::string& fileName, std::vector<std::string>& blocks,
                 std::vector<std::string>& errors, std::vector<std::string>& warnings) {
     AsciiSink sink;
@@ -176,6 +309,450 @@ bool writeAscii(Scene& scene, const std::string& fileName, std::vector<std::stri
         blocks.push_back(std::move(block));
     }
     blocks.push_back("// End of " + fileName + "\n");
+    return true;
+}
+
+} // namespace
+
+// ---- writing a scene opened from a file back in the file's order ----
+
+namespace {
+
+std::uint64_t hashText(const std::vector<std::string>& blocks) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const std::string& block : blocks) {
+        for (const char c : block) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+// The value statements of a node, as they would be written.
+struct NodeValues {
+    AsciiSink sink;
+    std::vector<std::string> dataTypes;
+};
+
+void walkValues(Node& node, ValueWalk& walk, NodeValues& values, std::vector<std::string>& warnings) {
+    values.sink.setCurrent(node);
+    walk.walk(node, values.sink, values.dataTypes, warnings);
+}
+
+// Passes a node's values on in a file's units.
+class UnitSink : public SceneSink {
+public:
+    UnitSink(const Node& node, const FileUnits& units, SceneSink& out) : node_(node), units_(units), out_(out) {}
+
+    void node(const Node& node, const Node* dagParent) override { out_.node(node, dagParent); }
+    void value(const PlugRun& plug, const Value& value) override {
+        out_.value(plug, convertUnits(node_, *plug.path.attribute, value, units_, false));
+    }
+    void numbers(const PlugRun& plug, const double* values) override {
+        std::vector<double> converted(values, values + plug.count);
+        for (double& number : converted) {
+            number = std::get<double>(convertUnits(node_, *plug.path.attribute, number, units_, false));
+        }
+        out_.numbers(plug, converted.data());
+    }
+    void arraySize(const PlugRun& plug, unsigned int size) override { out_.arraySize(plug, size); }
+    void connection(const Node& source, const PlugPath& sourcePath, const Node& destination,
+                    const PlugPath& destinationPath) override {
+        out_.connection(source, sourcePath, destination, destinationPath);
+    }
+
+private:
+    const Node& node_;
+    const FileUnits& units_;
+    SceneSink& out_;
+};
+
+std::string connectionKey(const Node& source, const PlugPath& sourcePath, const Node& destination,
+                          const PlugPath& destinationPath) {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(&source)) + plugText(source, sourcePath) + " " +
+           std::to_string(reinterpret_cast<std::uintptr_t>(&destination)) +
+           plugText(destination, destinationPath);
+}
+
+bool isAlive(const std::shared_ptr<Node>& node) { return node != nullptr && node->inScene(); }
+
+// Whether a parent as a file named it ("arm", "|rig|arm", ":arm") still names `parent` and its
+// ancestors by the names they are written with: a node whose parent (or an ancestor on the path) was
+// renamed is written again.
+template <typename NameOf>
+bool parentTextNames(const std::string& text, const Node* parent, const Node& world, const NameOf& nameOf) {
+    std::size_t end = text.size();
+    const Node* node = parent;
+    while (end > 0) {
+        const std::size_t bar = text.rfind('|', end - 1);
+        const std::size_t start = bar == std::string::npos ? 0 : bar + 1;
+        std::string name = text.substr(start, end - start);
+        if (!name.empty() && name[0] == ':') {
+            name.erase(0, 1);
+        }
+        if (node == nullptr || node == &world || nameOf(node) != name) {
+            return false;
+        }
+        node = node->dagParent();
+        if (bar == std::string::npos) {
+            return true;
+        }
+        end = bar;
+    }
+    return node == nullptr || node == &world; // a path from the world names every ancestor
+}
+
+class DocumentWriter {
+public:
+    DocumentWriter(Scene& scene, const KeptDocument& document, std::vector<std::string>& warnings)
+        : scene_(scene), document_(document), warnings_(warnings), recordWritten_(document.nodes.size(), 0) {
+        for (std::size_t k = 0; k < document.nodes.size(); ++k) {
+            if (const std::shared_ptr<Node> node = document.nodes[k].node.lock()) {
+                recordOf_[node.get()] = k;
+            }
+        }
+    }
+
+    void write(const std::string& fileName) {
+        writeHeaderComments(fileName);
+        std::size_t lastNodeItem = document_.items.size();
+        std::size_t requiresAfter = 0; // items before the extra requires statements
+        for (std::size_t k = 0; k < document_.items.size(); ++k) {
+            const KeptItem& item = document_.items[k];
+            if (item.kind == KeptItem::Kind::Node) {
+                lastNodeItem = k;
+            } else if (item.kind == KeptItem::Kind::Statement && lastNodeItem == document_.items.size() &&
+                       document_.statements[item.index].lines.front().compare(0, 8, "requires") == 0) {
+                requiresAfter = k + 1;
+            }
+        }
+        if (requiresAfter == 0) {
+            requiresPlaceholder_ = sink_.placeholder();
+        }
+        for (std::size_t k = 0; k < document_.items.size(); ++k) {
+            const KeptItem& item = document_.items[k];
+            switch (item.kind) {
+            case KeptItem::Kind::Statement:
+                for (const std::string& line : document_.statements[item.index].lines) {
+                    sink_.statement(line);
+                }
+                break;
+            case KeptItem::Kind::Node:
+                writeRecord(item.index);
+                break;
+            case KeptItem::Kind::Connection:
+                writeConnection(document_.connections[item.index]);
+                break;
+            }
+            if (k + 1 == requiresAfter) {
+                requiresPlaceholder_ = sink_.placeholder();
+            }
+            if (k == lastNodeItem) {
+                writeNewNodes();
+            }
+        }
+        if (lastNodeItem == document_.items.size()) {
+            writeNewNodes();
+        }
+        writeNewConnections();
+        sink_.append("// End of " + fileName + "\n");
+        fillRequires();
+    }
+
+    std::vector<std::string>& blocks() { return sink_.blocks(); }
+    const std::vector<std::string>& errors() const { return errors_; }
+
+private:
+    // The name a node is written with: as the file gave it for a node written as read, else the scene's.
+    const std::string& writtenName(const Node* node) const {
+        const auto found = writtenNames_.find(node);
+        return found != writtenNames_.end() ? found->second : node->name();
+    }
+
+    bool namesParent(const std::string& text, const Node* parent) const {
+        return parentTextNames(text, parent, scene_.world(), [this](const Node* node) { return writtenName(node); });
+    }
+
+    void writeHeaderComments(const std::string& fileName) {
+        if (document_.headerComments.empty()) {
+            sink_.append(std::string("//Maya ASCII ") + kHostVersion + " scene\n//Name: " + fileName + "\n");
+            return;
+        }
+        for (const std::string& line : document_.headerComments) {
+            sink_.append(line.compare(0, 7, "//Name:") == 0 ? "//Name: " + fileName + "\n" : line + "\n");
+        }
+    }
+
+    // The plug-ins of the scene's node and data types that no requires statement of the file names.
+    void fillRequires() {
+        std::string text;
+        for (const Requirement& requirement : requirements_) {
+            if (std::find(document_.requiredPlugins.begin(), document_.requiredPlugins.end(), requirement.plugin) !=
+                document_.requiredPlugins.end()) {
+                continue;
+            }
+            text += "requires ";
+            appendQuoted(text, requirement.plugin);
+            text += ' ';
+            appendQuoted(text, requirement.version);
+            text += ";\n";
+        }
+        sink_.blocks()[requiresPlaceholder_] = std::move(text);
+    }
+
+    void writeRecord(std::size_t index) {
+        const KeptNode& record = document_.nodes[index];
+        if (record.opaque) {
+            writeOpaque(index);
+            return;
+        }
+        const std::shared_ptr<Node> node = record.node.lock();
+        if (!isAlive(node)) {
+            return; // deleted since the file was read
+        }
+        writeOrDefer(*node);
+    }
+
+    // An opaque node goes with its parent: it is written once its parent is, and dropped with it.
+    void writeOpaque(std::size_t index) {
+        const KeptNode& record = document_.nodes[index];
+        if (record.parentRecord >= 0) {
+            const KeptNode& parent = document_.nodes[static_cast<std::size_t>(record.parentRecord)];
+            if (parent.opaque) {
+                if (!recordWritten_[static_cast<std::size_t>(record.parentRecord)]) {
+                    return;
+                }
+            } else {
+                const std::shared_ptr<Node> parentNode = parent.node.lock();
+                if (!isAlive(parentNode)) {
+                    return;
+                }
+                if (written_.count(parentNode.get()) == 0) {
+                    deferredRecords_[parentNode.get()].push_back(index);
+                    return;
+                }
+            }
+        }
+        const std::shared_ptr<Node> knownParent =
+            record.parentRecord >= 0 ? document_.nodes[static_cast<std::size_t>(record.parentRecord)].node.lock()
+                                     : nullptr;
+        if (knownParent != nullptr && !namesParent(record.parentText, knownParent.get())) {
+            // Its parent was renamed: the createNode statement names it again.
+            std::string line = "createNode " + record.typeName + (record.shared ? " -s" : "") + " -n ";
+            appendQuoted(line, record.name);
+            line += " -p ";
+            appendQuoted(line, writtenName(knownParent.get()));
+            line += record.skipSelect ? " -ss" : "";
+            sink_.statement(line);
+            sink_.append(record.block.substr(record.headerLength));
+        } else {
+            sink_.append(record.block);
+        }
+        recordWritten_[index] = 1;
+    }
+
+    // A node comes after its DAG parent: one whose parent is not written yet (reparented under a node
+    // made since the file was read) waits for it.
+    void writeOrDefer(Node& node) {
+        Node* parent = node.dagParent();
+        if (parent != nullptr && parent != &scene_.world() && written_.count(parent) == 0) {
+            deferredNodes_[parent].push_back(&node);
+            return;
+        }
+        writeNode(node);
+    }
+
+    void writeNode(Node& node) {
+        if (!written_.insert(&node).second) {
+            return;
+        }
+        const auto found = recordOf_.find(&node);
+        const KeptNode* record = found != recordOf_.end() ? &document_.nodes[found->second] : nullptr;
+        NodeValues values;
+        walkValues(node, walk_, values, warnings_);
+        addRequirementsOf(node, values.dataTypes, requirements_);
+        for (const std::string& error : values.sink.errors()) {
+            errors_.push_back(error);
+        }
+        const bool unchanged =
+            record != nullptr && node.name() == record->nameAtLoad && node.dagParent() == record->parentAtLoad &&
+            (record->parentText.empty() || record->parentAtLoad == &scene_.world() ||
+             namesParent(record->parentText, record->parentAtLoad)) &&
+            hashText(values.sink.blocks()) == record->valuesHash;
+        if (unchanged) {
+            // As read, with the name the file gave it (the scene's may differ: a name several DAG nodes
+            // of the file share).
+            writtenNames_[&node] = record->name;
+            sink_.append(record->block);
+        } else {
+            writeNodeAgain(node, record, values);
+        }
+        if (record != nullptr) {
+            recordWritten_[found->second] = 1;
+        }
+        const auto children = deferredNodes_.find(&node);
+        if (children != deferredNodes_.end()) {
+            const std::vector<Node*> waiting = std::move(children->second);
+            deferredNodes_.erase(children);
+            for (Node* child : waiting) {
+                writeNode(*child);
+            }
+        }
+        const auto opaqueChildren = deferredRecords_.find(&node);
+        if (opaqueChildren != deferredRecords_.end()) {
+            const std::vector<std::size_t> waiting = std::move(opaqueChildren->second);
+            deferredRecords_.erase(opaqueChildren);
+            for (const std::size_t index : waiting) {
+                writeOpaque(index);
+            }
+        }
+    }
+
+    // A node velmora changed or made: its createNode with the file's flags, its uuid, what the file
+    // gave that the scene does not hold, then its values from the scene.
+    void writeNodeAgain(Node& node, const KeptNode* record, NodeValues& values) {
+        Node* parent = node.dagParent();
+        std::string parentText;
+        if (parent != nullptr && parent != &scene_.world()) {
+            parentText = record != nullptr && parent == record->parentAtLoad &&
+                                 namesParent(record->parentText, parent)
+                             ? record->parentText
+                             : writtenName(parent);
+        } else if (record != nullptr && record->parentRecord >= 0 && record->parentAtLoad == parent &&
+                   recordWritten_[static_cast<std::size_t>(record->parentRecord)] &&
+                   document_.nodes[static_cast<std::size_t>(record->parentRecord)].opaque) {
+            parentText = record->parentText; // under a node of a type this host lacks
+        }
+        sink_.nodeStatement(node, parentText, record != nullptr && record->shared,
+                            record != nullptr && record->skipSelect);
+        if (record != nullptr) {
+            if (!record->uuid.empty()) {
+                std::string uuid = "\trename -uid ";
+                appendQuoted(uuid, record->uuid);
+                sink_.statement(uuid);
+            }
+            for (const std::string& line : record->kept) {
+                sink_.statement(line);
+            }
+        }
+        // Again in the host's style: meshes as the host writes them, in the file's units.
+        NodeValues again;
+        again.sink.setCurrent(node);
+        again.sink.writeMeshesAsHost();
+        UnitSink units(node, document_.units, again.sink);
+        walk_.walk(node, units, again.dataTypes, warnings_);
+        values.sink.blocks() = std::move(again.sink.blocks());
+        for (std::string& block : values.sink.blocks()) {
+            sink_.append(block);
+        }
+    }
+
+    void writeNewNodes() {
+        for (Node* node : sceneNodeOrder(scene_)) {
+            if (recordOf_.count(node) == 0) {
+                writeOrDefer(*node);
+            }
+        }
+    }
+
+    void writeConnection(const KeptConnection& connection) {
+        const std::shared_ptr<Node> source = connection.source.lock();
+        const std::shared_ptr<Node> destination = connection.destination.lock();
+        if ((connection.sourceKnown && !isAlive(source)) || (connection.destinationKnown && !isAlive(destination))) {
+            return; // a node of the scene it joined was deleted
+        }
+        if (connection.applied) {
+            const auto& outgoing = source->outgoing();
+            const bool exists = std::any_of(outgoing.begin(), outgoing.end(), [&](const Connection& made) {
+                return made.destination == destination.get() && made.sourcePath == connection.sourcePath &&
+                       made.destinationPath == connection.destinationPath;
+            });
+            if (!exists) {
+                return; // disconnected since
+            }
+            writtenConnections_.insert(
+                connectionKey(*source, connection.sourcePath, *destination, connection.destinationPath));
+        }
+        // A node renamed, or an ancestor on the DAG path the statement names it by.
+        const bool renamed =
+            (source != nullptr && !namesParent(connection.sourceNode, source.get())) ||
+            (destination != nullptr &&
+             !namesParent(connection.destinationNode, destination.get()));
+        if (!renamed) {
+            sink_.statement(connection.statement);
+            return;
+        }
+        std::string text = "connectAttr ";
+        appendQuoted(text, (source != nullptr ? writtenName(source.get()) : connection.sourceNode) +
+                               connection.sourceRest);
+        text += ' ';
+        appendQuoted(text, (destination != nullptr ? writtenName(destination.get()) : connection.destinationNode) +
+                               connection.destinationRest);
+        text += connection.flags;
+        sink_.statement(text);
+    }
+
+    void writeNewConnections() {
+        for (Node* node : sceneNodeOrder(scene_)) {
+            for (const Connection& made : node->outgoing()) {
+                const std::string key =
+                    connectionKey(*made.source, made.sourcePath, *made.destination, made.destinationPath);
+                if (writtenConnections_.count(key) == 0) {
+                    sink_.connection(*made.source, made.sourcePath, *made.destination, made.destinationPath);
+                }
+            }
+        }
+    }
+
+    Scene& scene_;
+    const KeptDocument& document_;
+    std::vector<std::string>& warnings_;
+    std::vector<std::string> errors_;
+    AsciiSink sink_;
+    ValueWalk walk_;
+    std::vector<Requirement> requirements_;
+    std::size_t requiresPlaceholder_ = 0;
+    std::vector<char> recordWritten_;
+    std::map<const Node*, std::size_t> recordOf_;
+    std::set<const Node*> written_;
+    std::map<const Node*, std::vector<Node*>> deferredNodes_;
+    std::map<const Node*, std::vector<std::size_t>> deferredRecords_;
+    std::set<std::string> writtenConnections_;
+    std::map<const Node*, std::string> writtenNames_;
+};
+
+} // namespace
+
+void noteLoadedState(Scene& scene, KeptDocument& document) {
+    ValueWalk walk;
+    std::vector<std::string> warnings;
+    for (KeptNode& record : document.nodes) {
+        const std::shared_ptr<Node> node = record.node.lock();
+        if (record.opaque || node == nullptr) {
+            continue;
+        }
+        NodeValues values;
+        walkValues(*node, walk, values, warnings);
+        record.nameAtLoad = node->name();
+        record.parentAtLoad = node->dagParent();
+        record.valuesHash = hashText(values.sink.blocks());
+    }
+    (void)scene;
+}
+
+bool writeAscii(Scene& scene, const std::string& fileName, const KeptDocument* document,
+                std::vector<std::string>& blocks, std::vector<std::string>& errors,
+                std::vector<std::string>& warnings) {
+    if (document == nullptr) {
+        return writeAscii(scene, fileName, blocks, errors, warnings);
+    }
+    DocumentWriter writer(scene, *document, warnings);
+    writer.write(fileName);
+    errors = writer.errors();
+    if (!errors.empty()) {
+        return false;
+    }
+    blocks = std::move(writer.blocks());
     return true;
 }
 

@@ -2,6 +2,9 @@
 #include "SceneFileModel.h"
 
 #include <host/plugins/Plugins.h>
+#include <host/values/MessageLog.h>
+#include <host/graph/DataObjects.h>
+#include <host/geometry/MeshGeometry.h>
 #include <host/skinning/SkinClusterNode.h>
 #include <host/commands/ValueText.h>
 
@@ -9,6 +12,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
 
 namespace host {
 namespace files {
@@ -55,6 +61,23 @@ std::string plugText(const Node& node, const PlugPath& path) {
 }
 
 namespace {
+
+// Names, or names in namespaces ("rig:arm").
+bool isValidNodeName(const std::string& name) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t colon = name.find(':', start);
+        const std::string part =
+            name.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!Scene::isValidName(part)) {
+            return false;
+        }
+        if (colon == std::string::npos) {
+            return true;
+        }
+        start = colon + 1;
+    }
+}
 
 bool parseIndex(const std::string& text, unsigned int& value) {
     if (text.empty()) {
@@ -222,12 +245,108 @@ bool PlugShapeCache::indicesAreUsable() const {
     return true;
 }
 
+// ---- units ----
+
+bool linearUnitSize(const std::string& name, double& centimeters) {
+    static const std::map<std::string, double> sizes = {
+        {"mm", 0.1},   {"millimeter", 0.1}, {"cm", 1.0},     {"centimeter", 1.0}, {"m", 100.0},
+        {"meter", 100.0}, {"km", 1.0e5},    {"kilometer", 1.0e5}, {"in", 2.54}, {"inch", 2.54},
+        {"ft", 30.48}, {"foot", 30.48},     {"yd", 91.44},   {"yard", 91.44},     {"mi", 160934.4},
+        {"mile", 160934.4},
+    };
+    const auto found = sizes.find(name);
+    if (found == sizes.end()) {
+        return false;
+    }
+    centimeters = found->second;
+    return true;
+}
+
+bool angleUnitSize(const std::string& name, double& degrees) {
+    static const std::map<std::string, double> sizes = {
+        {"deg", 1.0},          {"degree", 1.0},        {"rad", 180.0 / M_PI}, {"radian", 180.0 / M_PI},
+        {"min", 1.0 / 60.0},   {"angMinute", 1.0 / 60.0}, {"sec", 1.0 / 3600.0}, {"angSecond", 1.0 / 3600.0},
+    };
+    const auto found = sizes.find(name);
+    if (found == sizes.end()) {
+        return false;
+    }
+    degrees = found->second;
+    return true;
+}
+
+namespace {
+
+enum class Measure { None, Length, Angle };
+
+Measure measureOf(const Node& node, const Attribute& attribute) {
+    if (attribute.dataType == MFnData::kMesh && attribute.kind == AttributeKind::Typed) {
+        return Measure::Length;
+    }
+    if (node.type().kind != NodeKind::Transform) {
+        return Measure::None;
+    }
+    // A child of a tuple measures as its parent.
+    const std::string& name = attribute.parent != nullptr ? attribute.parent->longName : attribute.longName;
+    static const std::set<std::string> lengths = {"translate", "rotatePivot", "scalePivot", "rotatePivotTranslate",
+                                                  "scalePivotTranslate"};
+    static const std::set<std::string> angles = {"rotate", "jointOrient", "rotateAxis"};
+    if (lengths.count(name) != 0) {
+        return Measure::Length;
+    }
+    return angles.count(name) != 0 ? Measure::Angle : Measure::None;
+}
+
+} // namespace
+
+Value convertUnits(const Node& node, const Attribute& attribute, const Value& value, const FileUnits& units,
+                   bool toScene) {
+    const Measure measure = measureOf(node, attribute);
+    const double size = measure == Measure::Length ? units.centimetersPerUnit
+                        : measure == Measure::Angle ? units.degreesPerUnit
+                                                    : 1.0;
+    if (size == 1.0) {
+        return value;
+    }
+    const double factor = toScene ? size : 1.0 / size;
+    if (const double* number = std::get_if<double>(&value)) {
+        return *number * factor;
+    }
+    const MObject* data = std::get_if<MObject>(&value);
+    if (data == nullptr || data->isNull()) {
+        return value;
+    }
+    if (const auto* numeric = dynamic_cast<const NumericDataObject*>(data->object().get())) {
+        auto scaled = std::make_shared<NumericDataObject>(*numeric);
+        for (double& component : scaled->values) {
+            component *= factor;
+        }
+        return MObject(scaled);
+    }
+    if (auto* mesh = dynamic_cast<MeshDataObject*>(data->object().get())) {
+        const std::shared_ptr<const MeshGeometry> geometry = mesh->meshGeometry();
+        if (geometry == nullptr) {
+            return value;
+        }
+        std::vector<float> points = geometry->pointArray();
+        for (float& coordinate : points) {
+            coordinate = static_cast<float>(coordinate * factor);
+        }
+        std::string error;
+        auto moved = geometry->withPoints(std::move(points), &error);
+        return moved != nullptr ? Value(MObject(std::make_shared<MeshDataObject>(std::move(moved)))) : value;
+    }
+    return value;
+}
+
 // ---- builder ----
 
-bool SceneBuilder::require(const std::string& plugin, const std::string&, std::string& error) {
+bool SceneBuilder::require(const std::string& plugin, const std::string& version, std::string&) {
     if (plugin == "maya" || plugin.empty()) {
         return true;
     }
+    const std::string named = "the required plug-in '" + plugin + "'" +
+                              (version.empty() ? std::string() : " (" + version + ")");
     // A scene names the plug-ins it needs; they load from the plug-in path only. A file must not be
     // able to make the host load a module from a place of its choosing.
     const bool isName =
@@ -235,33 +354,68 @@ bool SceneBuilder::require(const std::string& plugin, const std::string&, std::s
             return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
         });
     if (!isName) {
-        error = "the required plug-in '" + plugin + "' is not a plug-in name";
-        return false;
+        displayMessage(MessageKind::Warning, named + " is not a plug-in name; it is not loaded");
+        return true;
     }
-    const MStatus status = PluginManager::instance().load(plugin);
-    if (!status) {
-        error = "the required plug-in '" + plugin + "' cannot be loaded";
-        return false;
+    PluginManager& plugins = PluginManager::instance();
+    if (plugins.isLoaded(plugin)) {
+        return true;
+    }
+    // Most plug-ins a file names are not needed to read it (renderers, exporters): one that is not in
+    // the plug-in path is not looked for, so that its absence is a warning and not a load error.
+    const std::string file = plugin.size() > 3 && plugin.compare(plugin.size() - 3, 3, ".so") == 0
+                                 ? plugin
+                                 : plugin + ".so";
+    const bool present = std::any_of(plugins.searchPath().begin(), plugins.searchPath().end(),
+                                     [&](const std::string& directory) {
+                                         std::error_code ignored;
+                                         return std::filesystem::is_regular_file(directory + "/" + file,
+                                                                                 ignored);
+                                     });
+    if (!present || !plugins.load(plugin)) {
+        displayMessage(MessageKind::Warning,
+                       named + " cannot be loaded; the nodes of its types are kept as they are");
     }
     return true;
 }
 
-bool SceneBuilder::createNode(const std::string& typeName, const std::string& name, const std::string& parent,
-                              std::string& error) {
+std::string SceneBuilder::leafName(const std::string& nameOrPath) {
+    const std::size_t bar = nameOrPath.find_last_of('|');
+    std::string name = bar == std::string::npos ? nameOrPath : nameOrPath.substr(bar + 1);
+    if (!name.empty() && name[0] == ':') {
+        name.erase(0, 1);
+    }
+    return name;
+}
+
+Node* SceneBuilder::findNode(const std::string& nameOrPath) const {
+    return scene_.findNode(leafName(nameOrPath));
+}
+
+bool SceneBuilder::setCurrentNode(Node* node, std::string& error) {
     if (!flushPendingRow(error)) {
         return false;
     }
-    if (!Scene::isValidName(name)) {
+    current_ = node;
+    return true;
+}
+
+bool SceneBuilder::createNode(const std::string& typeName, const std::string& name, const std::string& parent,
+                              std::string& error, bool otherNameOnClash) {
+    if (!flushPendingRow(error)) {
+        return false;
+    }
+    if (!isValidNodeName(name)) {
         error = "bad node name '" + name + "'";
         return false;
     }
-    if (scene_.findNode(name) != nullptr) {
+    if (scene_.findNode(name) != nullptr && !otherNameOnClash) {
         error = "a node named '" + name + "' exists already";
         return false;
     }
     Node* parentNode = nullptr;
     if (!parent.empty()) {
-        parentNode = scene_.findNode(parent);
+        parentNode = findNode(parent);
         if (parentNode == nullptr) {
             error = "unknown parent '" + parent + "' of node '" + name + "'";
             return false;
@@ -285,7 +439,7 @@ bool SceneBuilder::createNode(const std::string& typeName, const std::string& na
                 (status.errorString().length() > 0 ? ": " + status.errorString().str() : std::string());
         return false;
     }
-    if (node->name() != name) {
+    if (node->name() != name && !otherNameOnClash) {
         error = "node '" + name + "' was created as '" + node->name() + "'";
         return false;
     }
@@ -390,7 +544,9 @@ bool SceneBuilder::setValue(const PlugPath& path, const Value& value, std::strin
     if (!flushPendingRow(error)) {
         return false;
     }
-    const MStatus status = scene_.setValue(*current_, path, value, nullptr);
+    const MStatus status = scene_.setValue(
+        *current_, path, units_.areTheScenes() ? value : convertUnits(*current_, *path.attribute, value, units_, true),
+        nullptr);
     if (!status) {
         error = status.errorString().length() > 0 ? status.errorString().str()
                                                   : "cannot set '" + plugText(*current_, path) + "'";
@@ -421,18 +577,25 @@ bool SceneBuilder::setArraySize(const PlugPath& path, unsigned int size, std::st
 
 bool SceneBuilder::resolveConnectionPlug(const std::string& text, Node*& node, PlugPath& path,
                                          std::string& error) const {
-    const std::size_t dot = text.find('.');
+    // The node's name ends at the first '.' after its last '|' (a DAG path's names have no dots).
+    const std::size_t bar = text.find_last_of('|');
+    const std::size_t dot = text.find('.', bar == std::string::npos ? 0 : bar);
     if (dot == std::string::npos || dot == 0) {
         error = "bad plug '" + text + "': expected node.attribute";
         return false;
     }
-    node = scene_.findNode(text.substr(0, dot));
+    node = findNode(text.substr(0, dot));
     if (node == nullptr) {
         error = "no node '" + text.substr(0, dot) + "'";
         return false;
     }
+    return resolvePlugOf(*node, text.substr(dot), text, path, error);
+}
+
+bool SceneBuilder::resolvePlugOf(Node& node, const std::string& plug, const std::string& text, PlugPath& path,
+                                 std::string& error) const {
     PlugRun run;
-    if (!parsePlugText(node->type(), text.substr(dot), run, error)) {
+    if (!parsePlugText(node.type(), plug, run, error)) {
         return false;
     }
     if (run.count != 1) {
@@ -444,6 +607,12 @@ bool SceneBuilder::resolveConnectionPlug(const std::string& text, Node*& node, P
 }
 
 bool SceneBuilder::connect(const std::string& source, const std::string& destination, std::string& error) {
+    Connection made;
+    return connect(source, destination, false, made, error);
+}
+
+bool SceneBuilder::connect(const std::string& source, const std::string& destination, bool nextAvailable,
+                           Connection& made, std::string& error) {
     if (!flushPendingRow(error)) {
         return false;
     }
@@ -455,14 +624,54 @@ bool SceneBuilder::connect(const std::string& source, const std::string& destina
         !resolveConnectionPlug(destination, destinationNode, destinationPath, error)) {
         return false;
     }
+    return connectPaths(*sourceNode, sourcePath, *destinationNode, destinationPath, nextAvailable, made, error);
+}
+
+bool SceneBuilder::connect(Node& source, const std::string& sourcePlug, Node& destination,
+                           const std::string& destinationPlug, bool nextAvailable, Connection& made,
+                           std::string& error) {
+    if (!flushPendingRow(error)) {
+        return false;
+    }
+    PlugPath sourcePath;
+    PlugPath destinationPath;
+    if (!resolvePlugOf(source, sourcePlug, source.name() + sourcePlug, sourcePath, error) ||
+        !resolvePlugOf(destination, destinationPlug, destination.name() + destinationPlug, destinationPath, error)) {
+        return false;
+    }
+    return connectPaths(source, sourcePath, destination, destinationPath, nextAvailable, made, error);
+}
+
+bool SceneBuilder::connectPaths(Node& sourceNodeRef, PlugPath sourcePath, Node& destinationNodeRef,
+                                PlugPath destinationPath, bool nextAvailable, Connection& made, std::string& error) {
+    Node* sourceNode = &sourceNodeRef;
+    Node* destinationNode = &destinationNodeRef;
+    if (sourcePath.isArray() && sourcePath.ancestorsResolved()) {
+        sourcePath.indices.back() = 0;
+    }
+    if (nextAvailable && destinationPath.isArray() && destinationPath.ancestorsResolved()) {
+        // The first element that exists with no connection, or the one after the last.
+        unsigned int next = 0;
+        for (const unsigned int index : destinationNode->existingIndices(destinationPath)) {
+            PlugPath element = destinationPath;
+            element.indices.back() = index;
+            if (index != next || destinationNode->incomingCovering(element) == nullptr) {
+                break;
+            }
+            ++next;
+        }
+        destinationPath.indices.back() = next;
+    }
     const MStatus status =
         scene_.connect(*sourceNode, sourcePath, *destinationNode, destinationPath, nullptr);
     if (!status) {
         error = status.errorString().length() > 0
                     ? status.errorString().str()
-                    : "cannot connect '" + source + "' to '" + destination + "'";
+                    : "cannot connect '" + plugText(*sourceNode, sourcePath) + "' to '" +
+                          plugText(*destinationNode, destinationPath) + "'";
         return false;
     }
+    made = Connection{sourceNode, sourcePath, destinationNode, destinationPath};
     return true;
 }
 

@@ -8,12 +8,14 @@
 #include <host/selection/Selection.h>
 #include <maya/MGlobal.h>
 
+#include "KeptDocument.h"
 #include "SceneFileIO.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -119,7 +121,35 @@ void forgetPreviousScene() {
     setActiveSelection(MSelectionList());
 }
 
+// The document of the scene last opened from an ASCII file, with that scene's root to tell it is still
+// the application's scene.
+struct OpenedDocument {
+    std::weak_ptr<Node> world;
+    std::shared_ptr<const files::KeptDocument> document;
+};
+
+OpenedDocument& openedDocument() {
+    static OpenedDocument opened;
+    return opened;
+}
+
 } // namespace
+
+namespace files {
+
+const KeptDocument* keptDocumentOf(Scene& scene) {
+    const OpenedDocument& opened = openedDocument();
+    const std::shared_ptr<Node> world = opened.world.lock();
+    return world.get() == &scene.world() ? opened.document.get() : nullptr;
+}
+
+void keepDocument(Scene& scene, std::shared_ptr<const KeptDocument> document) {
+    OpenedDocument& opened = openedDocument();
+    opened.world = document != nullptr ? scene.world().pointer() : std::shared_ptr<Node>();
+    opened.document = std::move(document);
+}
+
+} // namespace files
 
 const char* sceneFileTypeName(SceneFileForm form) {
     return form == SceneFileForm::Binary ? "mayaBinary" : "mayaAscii";
@@ -160,9 +190,18 @@ MStatus saveScene(const std::string& path, SceneFileForm form) {
     try {
         written = form == SceneFileForm::Binary
                       ? files::writeBinary(scene, blocks, errors, warnings)
-                      : files::writeAscii(scene, fileNameOf(path), blocks, errors, warnings);
+                      : files::writeAscii(scene, fileNameOf(path), files::keptDocumentOf(scene), blocks,
+                                          errors, warnings);
     } catch (const std::exception& e) {
         errors.push_back(e.what());
+    }
+    const files::KeptDocument* document = files::keptDocumentOf(scene);
+    if (form == SceneFileForm::Binary && document != nullptr &&
+        std::any_of(document->nodes.begin(), document->nodes.end(), [](const files::KeptNode& node) {
+            return node.opaque || !node.kept.empty();
+        })) {
+        warnings.push_back("the nodes of unknown types and the statements the scene does not hold, kept from " +
+                           std::string("the file the scene was opened from, are written to the ASCII form only"));
     }
     for (const std::string& warning : warnings) {
         MessageLog::instance().add(MessageKind::Warning, path + ": " + warning);
@@ -199,16 +238,20 @@ MStatus openSceneBytes(const std::string& path, std::string_view contents) {
     std::unique_ptr<Scene> previous = replaceCurrentScene(std::make_unique<Scene>());
     std::string error;
     bool loaded = false;
+    auto document = std::make_shared<files::KeptDocument>();
+    bool binary = false;
     {
         // The fresh scene is dropped whole when the file is bad, so what loading does is not the
         // running statement's to record (and a large file must not be copied into its log).
         StatementLog::Pause notRecorded;
         try {
             files::SceneBuilder builder(currentScene(), contents.size());
-            const bool binary =
-                files::looksBinary(contents) || sceneFileFormOf(path) == SceneFileForm::Binary;
+            binary = files::looksBinary(contents) || sceneFileFormOf(path) == SceneFileForm::Binary;
             loaded = binary ? files::readBinary(contents, builder, error)
-                            : files::readAscii(contents, builder, error);
+                            : files::readAscii(contents, builder, *document, error);
+            if (loaded && !binary) {
+                files::noteLoadedState(currentScene(), *document);
+            }
         } catch (const std::exception& e) {
             error = std::string("unexpected failure: ") + e.what();
         }
@@ -218,6 +261,7 @@ MStatus openSceneBytes(const std::string& path, std::string_view contents) {
         failed.reset();
         return failWith("Cannot open " + path + ": " + error);
     }
+    files::keepDocument(currentScene(), binary ? nullptr : std::move(document));
     forgetStatementChanges();
     forgetPreviousScene();
     previous.reset();
@@ -250,6 +294,8 @@ bool SceneFileState::modified() const {
 }
 
 void SceneFileState::reset() {
+    // The application's reset empties the scene in place: what a file read for it goes too.
+    files::keepDocument(currentScene(), nullptr);
     sceneName_.clear();
     form_ = SceneFileForm::Ascii;
     markUnmodified();

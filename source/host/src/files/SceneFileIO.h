@@ -10,13 +10,21 @@
 namespace host {
 namespace files {
 
+struct KeptDocument;
+
 // The whole .ma text of the scene, in blocks to be written one after the other. `errors` lists values
 // that could not be written (the save fails); `warnings` values that have no stored form and were left
 // out.
-bool writeAscii(Scene& scene, const std::string& fileName, std::vector<std::string>& blocks,
-                std::vector<std::string>& errors, std::vector<std::string>& warnings);
-// Runs the statements of a .ma text against the builder; `error` starts with "line N: ".
-bool readAscii(std::string_view contents, SceneBuilder& builder, std::string& error);
+// With the document the scene was read from, the file's statements are written back (see KeptDocument.h).
+bool writeAscii(Scene& scene, const std::string& fileName, const KeptDocument* document,
+                std::vector<std::string>& blocks, std::vector<std::string>& errors,
+                std::vector<std::string>& warnings);
+// Runs the statements of a .ma text against the builder and keeps them in `document`; `error` starts
+// with "line N: ".
+bool readAscii(std::string_view contents, SceneBuilder& builder, KeptDocument& document, std::string& error);
+// Notes in the document the state of each node it holds in the scene, as the file left it (see
+// KeptNode::nameAtLoad).
+void noteLoadedState(Scene& scene, KeptDocument& document);
 
 // The whole .mb bytes of the scene, in blocks to be written one after the other.
 bool writeBinary(Scene& scene, std::vector<std::string>& blocks, std::vector<std::string>& errors,

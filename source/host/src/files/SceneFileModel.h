@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -57,6 +58,27 @@ public:
                             const PlugPath& destinationPath) = 0;
 };
 
+// The order nodes are written in: DAG nodes depth first from the world, then the dependency nodes.
+std::vector<Node*> sceneNodeOrder(Scene& scene);
+
+// Walks the values of nodes one at a time (keeping what it learns of node types between them).
+class ValueWalk {
+public:
+    ValueWalk();
+    ~ValueWalk();
+    // The node's values into the sink; `dataTypes` receives the plug-in data types of the values.
+    void walk(Node& node, SceneSink& sink, std::vector<std::string>& dataTypes,
+              std::vector<std::string>& warnings);
+
+private:
+    struct Tables;
+    std::unique_ptr<Tables> tables_;
+};
+
+// Adds the plug-ins that own the node's type and the data types of its values, when not listed yet.
+void addRequirementsOf(const Node& node, const std::vector<std::string>& dataTypes,
+                       std::vector<Requirement>& requirements);
+
 // Walks the scene into the sink; returns the plug-ins that own node or data types it used, in the
 // order first met. Values that have no stored form are reported in `warnings`.
 std::vector<Requirement> walkScene(Scene& scene, SceneSink& sink, std::vector<std::string>& warnings);
@@ -92,6 +114,23 @@ private:
 // skinned mesh comes near this.
 constexpr std::size_t kMaxSkinVertices = std::size_t(1) << 24;
 
+// The units a file gives lengths and angles in (currentUnit -l / -a); the scene's are centimeters and
+// degrees. Translations, pivots and mesh points are lengths; rotations, joint orients and rotate axes
+// are angles.
+struct FileUnits {
+    double centimetersPerUnit = 1.0;
+    double degreesPerUnit = 1.0;
+    bool areTheScenes() const { return centimetersPerUnit == 1.0 && degreesPerUnit == 1.0; }
+};
+// Centimeters per linear unit ("m", "meter", "in", ...) and degrees per angle unit ("deg", "rad", ...);
+// false for a name that is no unit.
+bool linearUnitSize(const std::string& name, double& centimeters);
+bool angleUnitSize(const std::string& name, double& degrees);
+// A value of a node's attribute from the file's units into the scene's (`toScene`) or back; values
+// that are not lengths or angles come back as they are.
+Value convertUnits(const Node& node, const Attribute& attribute, const Value& value, const FileUnits& units,
+                   bool toScene);
+
 // Rebuilds a scene from what a reader decodes; every function fails with a message (no location: the
 // reader adds it).
 class SceneBuilder {
@@ -101,17 +140,37 @@ public:
     SceneBuilder(Scene& scene, std::size_t fileBytes)
         : scene_(scene), sizeLimit_(std::max(fileBytes, kMaxSkinVertices)) {}
 
+    // Loads a plug-in the file needs. One that cannot be loaded (or a name that is not a plug-in
+    // name) is a warning: the file's nodes of its types are kept as they are read.
     bool require(const std::string& plugin, const std::string& version, std::string& error);
+    // `name` may carry namespaces ("rig:arm"); `parent` may be a DAG path ("|grp|arm"). With
+    // `otherNameOnClash`, a name the scene has already is made unique instead of refused.
     bool createNode(const std::string& typeName, const std::string& name, const std::string& parent,
-                    std::string& error);
+                    std::string& error, bool otherNameOnClash = false);
     // The node that values apply to (the last one created); null before the first.
     Node* currentNode() const { return current_; }
+    // Values given from now on are in these units.
+    void setUnits(const FileUnits& units) { units_ = units; }
+    // Makes values apply to `node` (null: to no node of the scene).
+    bool setCurrentNode(Node* node, std::string& error);
+    // The node a file names: a name, a name in the root namespace (":time1") or a DAG path.
+    Node* findNode(const std::string& nameOrPath) const;
+    // The last name of a DAG path, without a leading ':' (the root namespace).
+    static std::string leafName(const std::string& nameOrPath);
     // A plug of the current node that names one value or a run of array elements.
     bool resolvePlug(std::string_view text, PlugRun& run, std::string& error);
     // Sets one value of the current node.
     bool setValue(const PlugPath& path, const Value& value, std::string& error);
     bool setArraySize(const PlugPath& path, unsigned int size, std::string& error);
     bool connect(const std::string& source, const std::string& destination, std::string& error);
+    // The same, for a file's connectAttr: `nextAvailable` (-na) connects to the first free element of
+    // an array destination; a source that names an array without an index is its element 0 (the
+    // host's world attributes). Receives the plugs it connected.
+    bool connect(const std::string& source, const std::string& destination, bool nextAvailable,
+                 Connection& made, std::string& error);
+    // The same, with the nodes already found: `sourcePlug` and `destinationPlug` are ".attr[0]".
+    bool connect(Node& source, const std::string& sourcePlug, Node& destination, const std::string& destinationPlug,
+                 bool nextAvailable, Connection& made, std::string& error);
     // Stores what is still gathered and brings what the builder changed behind the plugs' back up to
     // date (skin weights).
     bool finish(std::string& error);
@@ -119,6 +178,10 @@ public:
 private:
     bool resolveConnectionPlug(const std::string& text, Node*& node, PlugPath& path,
                                std::string& error) const;
+    bool connectPaths(Node& source, PlugPath sourcePath, Node& destination, PlugPath destinationPath,
+                      bool nextAvailable, Connection& made, std::string& error);
+    bool resolvePlugOf(Node& node, const std::string& plug, const std::string& text, PlugPath& path,
+                       std::string& error) const;
 
     bool setSkinWeight(SkinWeightTable& table, unsigned int vertex, unsigned int influence, double weight,
                        std::string& error);
@@ -126,6 +189,7 @@ private:
 
     Scene& scene_;
     std::size_t sizeLimit_;
+    FileUnits units_;
     Node* current_ = nullptr;
     PlugShapeCache plugCache_;
     std::set<Node*> weightsChanged_;

@@ -290,7 +290,7 @@ void collectDagOrder(Node& parent, std::vector<Node*>& order) {
 
 } // namespace
 
-std::vector<Requirement> walkScene(Scene& scene, SceneSink& sink, std::vector<std::string>& warnings) {
+std::vector<Node*> sceneNodeOrder(Scene& scene) {
     std::vector<Node*> order;
     collectDagOrder(scene.world(), order);
     for (const auto& node : scene.nodes()) {
@@ -298,21 +298,42 @@ std::vector<Requirement> walkScene(Scene& scene, SceneSink& sink, std::vector<st
             order.push_back(node.get());
         }
     }
+    return order;
+}
 
+struct ValueWalk::Tables {
+    AffectorTable affectors;
+};
+
+ValueWalk::ValueWalk() : tables_(std::make_unique<Tables>()) {}
+ValueWalk::~ValueWalk() = default;
+
+void ValueWalk::walk(Node& node, SceneSink& sink, std::vector<std::string>& dataTypes,
+                     std::vector<std::string>& warnings) {
+    NodeWalker(node, sink, tables_->affectors, dataTypes, warnings).walk();
+}
+
+void addRequirementsOf(const Node& node, const std::vector<std::string>& dataTypes,
+                       std::vector<Requirement>& requirements) {
+    PluginManager& plugins = PluginManager::instance();
+    if (!node.type().builtIn) {
+        addRequirement(plugins.ownerOfNodeType(node.type().name), requirements);
+    }
+    for (const std::string& dataType : dataTypes) {
+        addRequirement(plugins.ownerOfDataType(dataType), requirements);
+    }
+}
+
+std::vector<Requirement> walkScene(Scene& scene, SceneSink& sink, std::vector<std::string>& warnings) {
+    const std::vector<Node*> order = sceneNodeOrder(scene);
     std::vector<Requirement> requirements;
     std::vector<std::string> dataTypes;
-    AffectorTable affectors;
-    PluginManager& plugins = PluginManager::instance();
+    ValueWalk values;
     for (Node* node : order) {
-        if (!node->type().builtIn) {
-            addRequirement(plugins.ownerOfNodeType(node->type().name), requirements);
-        }
         Node* parent = node->dagParent();
         sink.node(*node, parent != &scene.world() ? parent : nullptr);
-        NodeWalker(*node, sink, affectors, dataTypes, warnings).walk();
-        for (const std::string& dataType : dataTypes) {
-            addRequirement(plugins.ownerOfDataType(dataType), requirements);
-        }
+        values.walk(*node, sink, dataTypes, warnings);
+        addRequirementsOf(*node, dataTypes, requirements);
         dataTypes.clear();
     }
     for (Node* node : order) {

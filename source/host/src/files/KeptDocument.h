@@ -1,0 +1,109 @@
+// What an ASCII scene file held, statement by statement, beside the scene it built: the statements as
+// they were read, which of them the scene holds, and everything the scene does not model (nodes of
+// types this host lacks, attributes its types lack, plug-in requirements, file information,
+// relationships, uuids, lock states). Saving a scene opened from such a file writes the file's
+// statements back in the file's order: a node the scene still holds unchanged is written exactly as it
+// was read, a changed node is written again from the scene with what the scene does not model kept,
+// and what was added to the scene since comes after.
+#pragma once
+
+#include <host/graph/Node.h>
+#include <host/graph/PlugPath.h>
+
+#include "SceneFileModel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+namespace files {
+
+// One node statement of the file (createNode) and the statements under it.
+struct KeptNode {
+    // The scene's node; empty for an opaque node (a type this host lacks), which lives only here.
+    std::weak_ptr<Node> node;
+    bool opaque = false;
+    std::string typeName;
+    std::string name;       // as the file names it (a namespace included)
+    std::string parentText; // the -p argument as read ("" under the world)
+    // The record of the parent when the file created it; -1 under the world.
+    int parentRecord = -1;
+    bool shared = false;     // -s
+    bool skipSelect = false; // -ss
+    std::string uuid;        // from rename -uid ("" when the file gave none)
+    // The createNode statement and each statement under it, exactly as read and as they are written
+    // back: each with its ';' and line end, those under it starting with their tab. One text (a large
+    // node has a statement per vertex).
+    std::string block;
+    // The length of the createNode statement in `block`.
+    std::size_t headerLength = 0;
+    // The statements under it that the scene does not hold (addAttr, attributes the type lacks,
+    // interface flags such as -k and -l, lockNode): written again when the node is written from the
+    // scene.
+    std::vector<std::string> kept;
+
+    // The node as it was when the file was read: a node that still has this name, parent and value
+    // text is written back as read.
+    std::string nameAtLoad;
+    const Node* parentAtLoad = nullptr;
+    std::uint64_t valuesHash = 0;
+};
+
+// One connectAttr statement.
+struct KeptConnection {
+    std::string statement; // as read, without the ';'
+    // Made in the scene (both ends are the scene's plugs): written while the connection exists.
+    bool applied = false;
+    // Ends on the scene's nodes (the others are opaque nodes or nodes every scene has, ":time1").
+    bool sourceKnown = false;
+    bool destinationKnown = false;
+    std::weak_ptr<Node> source;
+    std::weak_ptr<Node> destination;
+    PlugPath sourcePath;
+    PlugPath destinationPath;
+    // Each end as read: the node's name and the rest of the plug (".attr[0]"); a kept connection with an
+    // end on a scene node that was renamed is written with the new name.
+    std::string sourceNode, sourceRest, destinationNode, destinationRest;
+    std::string flags; // " -na", " -l on", ... as read, in order
+};
+
+struct KeptItem {
+    enum class Kind { Statement, Node, Connection };
+    Kind kind = Kind::Statement;
+    std::size_t index = 0;
+};
+
+// A top-level statement the scene does not hold (requires, currentUnit, fileInfo, relationship,
+// select -ne with the statements under it, ...), as read.
+struct KeptStatement {
+    std::vector<std::string> lines;
+};
+
+struct KeptDocument {
+    // The comment lines before the first statement ("//Maya ASCII 2019 scene", "//Name: ...").
+    std::vector<std::string> headerComments;
+    std::vector<KeptStatement> statements;
+    std::vector<KeptNode> nodes;
+    std::vector<KeptConnection> connections;
+    // Everything in the file's order.
+    std::vector<KeptItem> items;
+    // The plug-ins the requires statements name ("maya" too).
+    std::vector<std::string> requiredPlugins;
+    // The units of the lengths and angles the file gives (its currentUnit).
+    FileUnits units;
+    // Plug-ins by the node types their requires statements named.
+    std::map<std::string, std::string> pluginOfNodeType;
+};
+
+// The document of the scene last opened from an ASCII file, while that scene is the application's
+// scene; null otherwise.
+const KeptDocument* keptDocumentOf(Scene& scene);
+// Keeps `document` with `scene` (null forgets it).
+void keepDocument(Scene& scene, std::shared_ptr<const KeptDocument> document);
+
+} // namespace files
+} // namespace host

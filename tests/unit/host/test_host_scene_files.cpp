@@ -1,0 +1,572 @@
+// Scene files as the host application writes them: a rig with cameras, a constraint, a skinned mesh
+// with its Orig shape, groupParts and tweak, a shading group with relationship lines and plug-in nodes
+// (tests/data/hostRig.ma) opens with warnings for what it lacks, holds the weights, points and
+// connections it gives, and saves back the same statements; what velmora edits is all that changes.
+// Value types of setAttr are read and written back, and damaged values are refused with their line.
+#include <host/application/Application.h>
+#include <host/files/SceneFile.h>
+#include <host/graph/Node.h>
+#include <host/graph/Scene.h>
+#include <host/skinning/SkinClusterNode.h>
+#include <host/skinning/SkinWeightTable.h>
+#include <maya/MFnMesh.h>
+#include <maya/MIntArray.h>
+#include <maya/MPlug.h>
+#include <maya/MPointArray.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// The statements of a scene file with their blanks and line breaks made single spaces, comments left
+// out, in blocks: a top-level statement with the indented statements under it.
+using Block = std::vector<std::string>;
+
+std::vector<Block> blocksOf(const std::string& text) {
+    std::vector<Block> blocks;
+    std::string statement;
+    bool indented = false;
+    bool inString = false;
+    bool lineStart = true;
+    const auto finish = [&] {
+        std::string normal;
+        bool inQuotes = false;
+        for (const char c : statement) {
+            const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            inQuotes = c == '"' ? !inQuotes : inQuotes;
+            if (blank && !inQuotes) {
+                if (!normal.empty() && normal.back() != ' ') {
+                    normal += ' ';
+                }
+            } else {
+                normal += c;
+            }
+        }
+        while (!normal.empty() && normal.back() == ' ') {
+            normal.pop_back();
+        }
+        if (!normal.empty()) {
+            if (!indented || blocks.empty()) {
+                blocks.emplace_back();
+            }
+            blocks.back().push_back(normal);
+        }
+        statement.clear();
+    };
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (statement.empty() && !inString) {
+            if (c == '\n') {
+                lineStart = true;
+                continue;
+            }
+            if (c == ' ' || c == '\t') {
+                indented = indented || lineStart;
+                lineStart = false;
+                continue;
+            }
+            if (c == '/' && k + 1 < text.size() && text[k + 1] == '/') {
+                k = text.find('\n', k);
+                k = k == std::string::npos ? text.size() : k;
+                lineStart = true;
+                continue;
+            }
+            if (lineStart) {
+                indented = false;
+            }
+            lineStart = false;
+        }
+        if (c == '"' && (k == 0 || text[k - 1] != '\\')) {
+            inString = !inString;
+        }
+        if (c == ';' && !inString) {
+            finish();
+            indented = false;
+            continue;
+        }
+        statement += c;
+    }
+    finish();
+    return blocks;
+}
+
+std::string describe(const std::vector<Block>& blocks) {
+    std::string out;
+    for (const Block& block : blocks) {
+        for (std::size_t k = 0; k < block.size(); ++k) {
+            out += (k == 0 ? "" : "    ") + block[k] + "\n";
+        }
+    }
+    return out;
+}
+
+// The block of the createNode statement that names `name`.
+const Block* nodeBlock(const std::vector<Block>& blocks, const std::string& name) {
+    for (const Block& block : blocks) {
+        if (block[0].rfind("createNode ", 0) == 0 && block[0].find("-n \"" + name + "\"") != std::string::npos) {
+            return &block;
+        }
+    }
+    return nullptr;
+}
+
+bool contains(const Block& block, const std::string& statement) {
+    return std::find(block.begin(), block.end(), statement) != block.end();
+}
+
+class HostSceneFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.reset();
+        app.setConsoleEcho(false);
+        directory = fs::temp_directory_path() / ("velmora_host_scene_files_" + std::to_string(::getpid()));
+        fs::create_directories(directory);
+        rigText = readText(std::string(VELMORA_SOURCE_DIR) + "/tests/data/hostRig.ma");
+        ASSERT_FALSE(rigText.empty());
+    }
+
+    void TearDown() override {
+        app.reset();
+        app.setConsoleEcho(true);
+        std::error_code ignored;
+        fs::remove_all(directory, ignored);
+    }
+
+    std::string file(const std::string& name) const { return (directory / name).string(); }
+
+    // Opens `text` as the file `name`; the warnings it gave.
+    std::vector<std::string> open(const std::string& name, const std::string& text, MStatus* status = nullptr) {
+        writeText(file(name), text);
+        app.clearLog();
+        const MStatus opened = host::openScene(file(name));
+        if (status != nullptr) {
+            *status = opened;
+        } else {
+            EXPECT_TRUE(opened) << opened.errorString().asChar();
+        }
+        std::vector<std::string> warnings;
+        for (const host::LogEntry& entry : app.logEntries()) {
+            if (entry.kind == host::MessageKind::Warning) {
+                warnings.push_back(entry.text);
+            }
+        }
+        return warnings;
+    }
+
+    std::string save(const std::string& name) {
+        const MStatus saved = host::saveScene(file(name));
+        EXPECT_TRUE(saved) << saved.errorString().asChar();
+        return readText(file(name));
+    }
+
+    host::Node& node(const std::string& name) {
+        host::Node* found = app.scene().findNode(name);
+        EXPECT_NE(found, nullptr) << name;
+        return *found;
+    }
+
+    static std::string plugName(host::Node& node, const host::PlugPath& path) {
+        return node.plug(path).partialName(true, false, false, false, true, false).asChar();
+    }
+
+    bool connected(const std::string& source, const std::string& destination) {
+        for (const auto& node : app.scene().nodes()) {
+            for (const host::Connection& connection : node->outgoing()) {
+                if (plugName(*connection.source, connection.sourcePath) == source &&
+                    plugName(*connection.destination, connection.destinationPath) == destination) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    host::Application& app = host::Application::instance();
+    fs::path directory;
+    std::string rigText;
+};
+
+} // namespace
+
+TEST_F(HostSceneFilesTest, HostWrittenRigOpensWithWarningsForWhatItLacks) {
+    const std::vector<std::string> warnings = open("hostRig.ma", rigText);
+    const auto warned = [&](const std::string& part) {
+        return std::any_of(warnings.begin(), warnings.end(),
+                           [&](const std::string& warning) { return warning.find(part) != std::string::npos; });
+    };
+    std::string all;
+    for (const std::string& warning : warnings) {
+        all += warning + "\n";
+    }
+    // Plug-ins that cannot be loaded, and node types nothing registered, named with their plug-in.
+    EXPECT_TRUE(warned("the required plug-in 'stereoCamera' (10.0) cannot be loaded")) << all;
+    EXPECT_TRUE(warned("the required plug-in 'mtoa' (3.1.2) cannot be loaded")) << all;
+    EXPECT_TRUE(warned("unknown node type 'stereoRigCamera' (of the plug-in 'stereoCamera')")) << all;
+    EXPECT_TRUE(warned("unknown node type 'simpleSelector' (of the plug-in 'mtoa')")) << all;
+    EXPECT_TRUE(warned("unknown node type 'orientConstraint':")) << all;
+    EXPECT_TRUE(warned("unknown node type 'groupParts':")) << all;
+    EXPECT_TRUE(warned("the file refers to other scene files; they are not loaded")) << all;
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const std::string& w) { return w.find("'groupParts'") != std::string::npos; }),
+              1)
+        << "one warning per type";
+
+    // Opaque nodes are not the scene's; known ones are, with their DAG parents (a path resolves).
+    EXPECT_EQ(app.scene().findNode("elbow_orientConstraint1"), nullptr);
+    EXPECT_EQ(app.scene().findNode("tweak1"), nullptr);
+    EXPECT_EQ(node("elbow").dagParent(), &node("shoulder"));
+    EXPECT_EQ(node("shoulder").dagParent(), &node("rig"));
+    EXPECT_EQ(node("perspShape").dagParent(), &node("persp"));
+
+    // Weights in rows, per vertex and single.
+    const host::SkinWeightTable& table = *host::skinWeightsOf(node("skinCluster1"));
+    ASSERT_EQ(table.numVertices(), 6u);
+    const std::vector<std::vector<double>> expected = {{1, 0}, {0.5, 0.5}, {0, 1}, {1, 0}, {0.25, 0.75}, {0, 1}};
+    for (unsigned int vertex = 0; vertex < 6; ++vertex) {
+        for (unsigned int influence = 0; influence < 2; ++influence) {
+            EXPECT_DOUBLE_EQ(table.weight(vertex, influence), expected[vertex][influence])
+                << "vertex " << vertex << " influence " << influence;
+        }
+    }
+
+    // The Orig shape's points over two statements, with its tweak added; faces from edges (one walked
+    // backwards) and their UVs.
+    MFnMesh orig(node("armShapeOrig").object());
+    MPointArray points;
+    ASSERT_TRUE(orig.getPoints(points));
+    ASSERT_EQ(points.length(), 6u);
+    EXPECT_EQ(points[4], MPoint(2, 0.25, -1));
+    EXPECT_EQ(points[5], MPoint(4, 0, -1));
+    ASSERT_EQ(orig.numPolygons(), 2);
+    const auto faceVertices = [&](int face) {
+        MIntArray vertices;
+        orig.getPolygonVertices(face, vertices);
+        std::vector<int> list;
+        for (unsigned int k = 0; k < vertices.length(); ++k) {
+            list.push_back(vertices[k]);
+        }
+        return list;
+    };
+    EXPECT_EQ(faceVertices(0), (std::vector<int>{0, 1, 4, 3}));
+    EXPECT_EQ(faceVertices(1), (std::vector<int>{1, 2, 5, 4}));
+    float u = 0.0f;
+    float v = 0.0f;
+    ASSERT_TRUE(orig.getPolygonUV(1, 2, u, v));
+    EXPECT_EQ(u, 1.0f);
+    EXPECT_EQ(v, 1.0f);
+
+    // Connections between the scene's plugs are made (an unindexed world attribute is element 0);
+    // those with an end it lacks are only kept.
+    EXPECT_TRUE(connected("shoulder.wm[0]", "skinCluster1.ma[0]"));
+    EXPECT_TRUE(connected("elbow.wm[0]", "skinCluster1.ma[1]"));
+    EXPECT_TRUE(connected("skinCluster1.og[0]", "armShape.i"));
+}
+
+TEST_F(HostSceneFilesTest, OpenedAndSavedGivesBackEveryStatement) {
+    open("hostRig.ma", rigText);
+    const std::string saved = save("saved.ma");
+    EXPECT_EQ(describe(blocksOf(saved)), describe(blocksOf(rigText)));
+    // The header comments stay, with the new name; the trailer names the new file.
+    EXPECT_EQ(saved.rfind("//Maya ASCII 2019 scene\n//Name: saved.ma\n//Last modified: Tue, Apr 21, 2020", 0), 0u)
+        << saved.substr(0, 200);
+    EXPECT_NE(saved.find("\n// End of saved.ma\n"), std::string::npos);
+
+    // A file with Windows line ends reads the same.
+    std::string windows;
+    for (const char c : rigText) {
+        windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    open("windows.ma", windows);
+    EXPECT_DOUBLE_EQ(host::skinWeightsOf(node("skinCluster1"))->weight(1, 1), 0.5);
+    EXPECT_EQ(describe(blocksOf(save("windows.ma"))), describe(blocksOf(rigText)));
+
+    // And again: the saved file is its own fixed point.
+    open("saved.ma", saved);
+    EXPECT_EQ(save("again.ma"), std::string(saved).replace(saved.find("saved.ma"), 8, "again.ma")
+                                      .replace(saved.rfind("saved.ma"), 8, "again.ma"));
+}
+
+TEST_F(HostSceneFilesTest, EditsRewriteOnlyWhatVelmoraChanged) {
+    open("hostRig.ma", rigText);
+    host::Scene& scene = app.scene();
+    host::Node& elbow = node("elbow");
+    const host::Attribute* translateX = elbow.findAttribute("tx");
+    ASSERT_TRUE(scene.setValue(elbow, host::PlugPath(translateX), 3.0, nullptr));
+    ASSERT_TRUE(scene.renameNode(node("rig"), "skeleton", nullptr));
+    ASSERT_TRUE(scene.renameNode(node("arm"), "limb", nullptr));
+    ASSERT_TRUE(scene.deleteNode(node("persp"), nullptr));
+    const std::string saved = save("edited.ma");
+    const std::vector<Block> before = blocksOf(rigText);
+    const std::vector<Block> after = blocksOf(saved);
+
+    // Nodes and statements velmora did not touch are as they were.
+    const std::vector<std::string> touched = {"\"elbow\"", "\"rig\"",      "\"persp\"",        "\"perspShape\"",
+                                              "\"shoulder\"", "\"rigCtrlShape\"", "\"arm\"", "\"armShape\"",
+                                              "\"armShapeOrig\""};
+    for (const Block& block : before) {
+        // (A connection that names the renamed group in a DAG path names its node again.)
+        const bool isTouched = block[0].find("|rig|") != std::string::npos ||
+                               std::any_of(touched.begin(), touched.end(), [&](const std::string& name) {
+                                   return block[0].find("-n " + name) != std::string::npos;
+                               });
+        if (!isTouched) {
+            EXPECT_NE(std::find(after.begin(), after.end(), block), after.end()) << describe({block});
+        }
+    }
+    // The edited joint keeps its uuid, its dynamic attribute and its parent path, with the new value.
+    const Block* edited = nodeBlock(after, "elbow");
+    ASSERT_NE(edited, nullptr) << saved;
+    EXPECT_EQ((*edited)[0], "createNode joint -n \"elbow\" -p \"shoulder\"");
+    EXPECT_TRUE(contains(*edited, "rename -uid \"1A2B3C4D-0000-0000-0000-000000000005\"")) << describe({*edited});
+    EXPECT_TRUE(contains(*edited, "addAttr -ci true -sn \"liw\" -ln \"lockInfluenceWeights\" -min 0 -max 1 -at \"bool\""));
+    EXPECT_TRUE(contains(*edited, "setAttr \".t\" -type \"double3\" 3 0 0")) << describe({*edited});
+    // The renamed parent is named again by its children, the opaque curve shape's too.
+    ASSERT_NE(nodeBlock(after, "skeleton"), nullptr);
+    EXPECT_EQ((*nodeBlock(after, "shoulder"))[0], "createNode joint -n \"shoulder\" -p \"skeleton\"");
+    EXPECT_EQ((*nodeBlock(after, "rigCtrlShape"))[0], "createNode nurbsCurve -n \"rigCtrlShape\" -p \"skeleton\"");
+    // The deleted camera is gone with its shape.
+    EXPECT_EQ(nodeBlock(after, "persp"), nullptr);
+    EXPECT_EQ(nodeBlock(after, "perspShape"), nullptr);
+
+    // The Orig shape under the renamed transform is written again as the host writes meshes (its
+    // tweak is in its points now), keeping what the scene does not hold of it.
+    const Block* orig = nodeBlock(after, "armShapeOrig");
+    ASSERT_NE(orig, nullptr);
+    EXPECT_EQ((*orig)[0], "createNode mesh -n \"armShapeOrig\" -p \"limb\"");
+    EXPECT_TRUE(contains(*orig, "setAttr -s 6 \".vt[0:5]\" 0 0 1 2 0 1 4 0 1 0 0 -1 2 0.25 -1 4 0 -1"))
+        << describe({*orig});
+    EXPECT_TRUE(contains(*orig, "setAttr \".dcc\" -type \"string\" \"Ambient+Diffuse\""));
+    EXPECT_TRUE(std::none_of(orig->begin(), orig->end(),
+                             [](const std::string& line) { return line.find("\"mesh\"") != std::string::npos; }));
+    MPointArray pointsBefore;
+    ASSERT_TRUE(MFnMesh(node("armShapeOrig").object()).getPoints(pointsBefore));
+
+    open("edited.ma", saved);
+    EXPECT_EQ(std::get<double>(node("elbow").readValue(host::PlugPath(translateX))), 3.0);
+    EXPECT_DOUBLE_EQ(host::skinWeightsOf(node("skinCluster1"))->weight(4, 1), 0.75);
+    MFnMesh reread(node("armShapeOrig").object());
+    MPointArray pointsAfter;
+    ASSERT_TRUE(reread.getPoints(pointsAfter));
+    ASSERT_EQ(pointsAfter.length(), pointsBefore.length());
+    for (unsigned int k = 0; k < pointsAfter.length(); ++k) {
+        EXPECT_EQ(pointsAfter[k], pointsBefore[k]) << k;
+    }
+    EXPECT_EQ(reread.numPolygons(), 2);
+    float u = 0.0f;
+    float v = 0.0f;
+    ASSERT_TRUE(reread.getPolygonUV(1, 2, u, v));
+    EXPECT_EQ(u, 1.0f);
+}
+
+TEST_F(HostSceneFilesTest, NamespacesRootNamesAndDagPathsResolve) {
+    const std::string text = "//Maya ASCII 2019 scene\n"
+                             "requires maya \"2019\";\n"
+                             "createNode transform -n \"rig:grp\";\n"
+                             "createNode joint -n \"rig:arm\" -p \"|rig:grp\";\n"
+                             "createNode joint -n \"rig:hand\" -p \"|rig:grp|rig:arm\";\n"
+                             "createNode skinCluster -n \"rig:skin\";\n"
+                             "createNode transform -n \"left\";\n"
+                             "createNode transform -n \"ctrl\" -p \"left\";\n"
+                             "createNode transform -n \"right\";\n"
+                             "createNode transform -n \"ctrl\" -p \"right\";\n"
+                             "createNode joint -n \"tip\" -p \"|right|ctrl\";\n"
+                             "connectAttr \"|rig:grp|rig:arm|rig:hand.wm\" \":rig:skin.ma[3]\";\n"
+                             "connectAttr \"right|ctrl.wm\" \"rig:skin.ma[1]\";\n"
+                             "connectAttr \"|left|ctrl.wm\" \"rig:skin.ma[0]\";\n"
+                             "connectAttr \":time1.o\" \"rig:skin.en\";\n"
+                             "// End of ns.ma\n";
+    const std::vector<std::string> warnings = open("ns.ma", text);
+    EXPECT_EQ(node("rig:hand").dagParent(), &node("rig:arm"));
+    EXPECT_EQ(node("rig:arm").dagParent(), &node("rig:grp"));
+    EXPECT_TRUE(connected("rig:hand.wm[0]", "rig:skin.ma[3]"));
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    // Two DAG nodes of one name under different parents: the scene names the second apart, paths tell
+    // them apart, and the file keeps the name it gave.
+    host::Node& leftCtrl = node("ctrl");
+    ASSERT_EQ(leftCtrl.dagParent(), &node("left"));
+    host::Node& rightCtrl = *node("tip").dagParent();
+    EXPECT_EQ(rightCtrl.dagParent(), &node("right"));
+    EXPECT_TRUE(connected("ctrl.wm[0]", "rig:skin.ma[0]"));
+    EXPECT_TRUE(connected(rightCtrl.name() + ".wm[0]", "rig:skin.ma[1]"));
+    EXPECT_EQ(describe(blocksOf(save("ns.ma"))), describe(blocksOf(text)));
+
+    MStatus status;
+    open("clash.ma", "createNode transform -n \"a\";\ncreateNode transform -n \"b\" -p \"a\";\n"
+                     "createNode joint -n \"b\" -p \"|a\";\n", &status);
+    ASSERT_FALSE(status);
+    EXPECT_NE(std::string(status.errorString().asChar()).find("line 3: a node named 'b' exists already"), std::string::npos)
+        << status.errorString().asChar();
+}
+
+// setAttr of every value type a file may give, on an attribute the node's type has and on one it
+// lacks: read, and written back as it was; damaged values refused with their line.
+TEST_F(HostSceneFilesTest, SetAttrValueTypesAreReadAndWrittenBack) {
+    struct Case {
+        const char* name;
+        std::string statement;
+        const char* error; // null when it reads
+    };
+    const std::vector<Case> cases = {
+        {"double2", "setAttr \".dd\" -type \"double2\" 1 2", nullptr},
+        {"double3 known", "setAttr \".t\" -type \"double3\" 1 2 3", nullptr},
+        {"float2", "setAttr \".ff\" -type \"float2\" 0.5 1", nullptr},
+        {"float3 range", "setAttr -s 2 \".ff[0:1]\" -type \"float3\" 0 0 0 1 1 1", nullptr},
+        {"matrix", "setAttr \".om\" -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 5 6 7 1", nullptr},
+        {"matrix xform",
+         "setAttr \".xm\" -type \"matrix\" \"xform\" 1 1 1 0 0 0 0 2 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1"
+         " 1 1 1 yes",
+         nullptr},
+        {"string", "setAttr \".nt\" -type \"string\" \"a \\\"quoted\\\" note\"", nullptr},
+        {"stringArray", "setAttr \".sa\" -type \"stringArray\" 2 \"NURBS Curves\" \"Lights\"", nullptr},
+        {"componentList", "setAttr \".ic\" -type \"componentList\" 2 \"vtx[0:3]\" \"e[2]\"", nullptr},
+        {"polyFaces", "setAttr -s 2 \".pf[0:1]\" -type \"polyFaces\" f 3 0 1 2 mu 0 3 0 1 2 f 4 3 4 -6 -1 h 3 7 8 9 "
+                      "mf 3 1 1 1 mh 3 0 0 0 mc 0 3 0 1 2",
+         nullptr},
+        {"dataPolyComponent", "setAttr \".dpc\" -type \"dataPolyComponent\" Index_Data Edge 2 0 0 1 0", nullptr},
+        {"nurbsCurve", "setAttr \".cc\" -type \"nurbsCurve\" 3 1 0 no 3 6 0 0 0 1 1 1 4 0 0 0 1 0 0 2 1 0 3 1 0",
+         nullptr},
+        {"nurbsCurve rational", "setAttr \".cc\" -type \"nurbsCurve\" 1 1 0 yes 2 2 0 1 2 0 0 1 1 1 1", nullptr},
+        {"Int32Array", "setAttr \".ia\" -type \"Int32Array\" 3 4 5 6", nullptr},
+        {"doubleArray", "setAttr \".da\" -type \"doubleArray\" 2 0.5 0.25", nullptr},
+        {"vectorArray", "setAttr \".va\" -type \"vectorArray\" 2 0 0 0 1 1 1", nullptr},
+        {"attributeAlias", "setAttr \".aal\" -type \"attributeAlias\" {\"w0\",\"weight[0]\",\"w1\",\"weight[1]\"}",
+         nullptr},
+        {"nurbsSurface", "setAttr \".cc\" -type \"nurbsSurface\" 1 1 0 0 0 2 0 1 2 0 1 4 0 0 0 1 0 0 0 1 0 1 1 0",
+         nullptr},
+        {"lattice", "setAttr \".lt\" -type \"lattice\" 2 2 2 8 0 0 0 1 0 0 0 1 0 1 1 0 0 0 1 1 0 1 0 1 1 1 1 1", nullptr},
+        {"plug-in data", "setAttr \".hd\" -type \"HIKCharacterState\" 4 {1, 2} \"x\"", nullptr},
+        {"flags", "setAttr -k on -cb off -ca on \".w0\" 1", nullptr},
+        {"flags alone", "setAttr -l on \".tx\"", nullptr},
+        {"altered value", "setAttr -av \".rx\" 90", nullptr},
+        {"booleans", "setAttr \".bl\" yes", nullptr},
+        // The host holds some attributes as other kinds of values than this host does: kept as written.
+        {"other kind", "setAttr \".v\" -type \"componentList\" 1 \"vtx[*]\"", nullptr},
+        {"other kind, bad count", "setAttr \".v\" -type \"componentList\" 2 \"vtx[*]\"", "componentList count 2"},
+        {"continued",
+         "setAttr -s 3 \".da[0:2]\" -type \"double3\"\n\t\t1 2 3\n\t\t4 5 6\n\t\t7 8 9", nullptr},
+        {"double3 too few", "setAttr \".t\" -type \"double3\" 1 2", "too few values"},
+        {"double2 too many", "setAttr \".dd\" -type \"double2\" 1 2 3", "1 values too many"},
+        {"matrix short", "setAttr \".om\" -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 5 6 7", "too few values"},
+        {"bad number", "setAttr \".ff\" -type \"float2\" 0.5 1x", "expected a number, got '1x'"},
+        {"stringArray count", "setAttr \".sa\" -type \"stringArray\" 3 \"a\" \"b\"", "stringArray count 3"},
+        {"Int32Array count", "setAttr \".ia\" -type \"Int32Array\" 4 4 5 6", "Int32Array count 4"},
+        {"vectorArray count", "setAttr \".va\" -type \"vectorArray\" 2 0 0 0 1 1", "vectorArray count 2"},
+        {"polyFaces count", "setAttr -s 2 \".pf[0:1]\" -type \"polyFaces\" f 3 0 1 2", "1 faces given for 2"},
+        {"polyFaces entry", "setAttr \".pf[0]\" -type \"polyFaces\" f 3 0 1 2 q 1", "unknown face entry 'q'"},
+        {"nurbsCurve knots", "setAttr \".cc\" -type \"nurbsCurve\" 1 1 0 no 3 20 0 1 2 0 0 0 1 0 0", "knot count 20"},
+        {"nurbsCurve points", "setAttr \".cc\" -type \"nurbsCurve\" 1 1 0 no 3 3 0 1 2 3 0 0 0 1 0 0", "control point count 3"},
+        {"bad range", "setAttr \".ff[2:1]\" -type \"float2\" 0 0", "bad plug '.ff[2:1]'"},
+        {"attributeAlias odd", "setAttr \".aal\" -type \"attributeAlias\" {\"w0\"}", "pairs of names"},
+        {"unterminated", "setAttr \".t\" -type \"double3\" 1 2\ncreateNode transform -n \"after\"",
+         "expected a number, got 'createNode'"},
+        {"unterminated string", "setAttr \".nt\" -type \"string\" \"open\n", "unterminated string"},
+    };
+    const std::string head = "//Maya ASCII 2019 scene\nrequires maya \"2019\";\n"
+                             "createNode transform -n \"holder\";\n";
+    const std::string headLines = "line 4: ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = head + "\t" + c.statement + ";\ncreateNode transform -n \"next\";\n";
+        MStatus status;
+        open("types.ma", text, &status);
+        if (c.error != nullptr) {
+            ASSERT_FALSE(status);
+            const std::string message = status.errorString().asChar();
+            EXPECT_NE(message.find(headLines), std::string::npos) << message;
+            EXPECT_NE(message.find(c.error), std::string::npos) << message;
+            continue;
+        }
+        ASSERT_TRUE(status) << status.errorString().asChar();
+        const std::vector<Block> saved = blocksOf(save("types.ma"));
+        ASSERT_NE(nodeBlock(saved, "holder"), nullptr);
+        EXPECT_EQ(describe({*nodeBlock(saved, "holder")}), describe({blocksOf(text)[1]}));
+    }
+}
+
+// A file names the plug-ins it was saved with; one that cannot be loaded is a warning, and a name that
+// is a path is never loaded (a file cannot make the host load a module of its choosing).
+TEST_F(HostSceneFilesTest, RequiredPluginsThatCannotBeLoadedAreWarnings) {
+    const std::string text = "requires \"noSuchPlugin\" \"1.0\";\n"
+                             "requires \"/tmp/module\" \"1.0\";\n"
+                             "requires \"../module\" \"1.0\";\n"
+                             "createNode transform -n \"a\";\n";
+    const std::vector<std::string> warnings = open("plugins.ma", text);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[0].find("'noSuchPlugin' (1.0) cannot be loaded"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("'/tmp/module' (1.0) is not a plug-in name; it is not loaded"), std::string::npos);
+    EXPECT_NE(warnings[2].find("'../module' (1.0) is not a plug-in name"), std::string::npos);
+    for (const host::LogEntry& entry : app.logEntries()) {
+        EXPECT_NE(entry.kind, host::MessageKind::Error) << entry.text;
+    }
+    EXPECT_EQ(describe(blocksOf(save("plugins.ma"))), describe(blocksOf(text)));
+}
+
+// A file in meters and radians: translations, pivots and points come into the scene in centimeters,
+// rotations and joint orients in degrees; a node velmora changed is written back in the file's units.
+TEST_F(HostSceneFilesTest, FileUnitsConvertLengthsAndAnglesBothWays) {
+    const std::string text = "//Maya ASCII 2019 scene\n"
+                             "currentUnit -l meter -a radian -t film;\n"
+                             "createNode transform -n \"grp\";\n"
+                             "\tsetAttr \".t\" -type \"double3\" 1 2 0.5 ;\n"
+                             "\tsetAttr \".rp\" -type \"double3\" 0 0.25 0 ;\n"
+                             "\tsetAttr \".ry\" 3.1415926535897931;\n"
+                             "\tsetAttr \".s\" -type \"double3\" 2 2 2 ;\n"
+                             "createNode joint -n \"j\" -p \"grp\";\n"
+                             "\tsetAttr \".jo\" -type \"double3\" 0 0 -1.5707963267948966 ;\n"
+                             "createNode mesh -n \"tri\" -p \"grp\";\n"
+                             "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n"
+                             "\tsetAttr -s 3 \".ed[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+                             "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n";
+    open("units.ma", text);
+    host::Node& group = node("grp");
+    const auto number = [](host::Node& node, const char* attribute) {
+        return std::get<double>(node.readValue(host::PlugPath(node.findAttribute(attribute))));
+    };
+    EXPECT_DOUBLE_EQ(number(group, "tx"), 100.0);
+    EXPECT_DOUBLE_EQ(number(group, "tz"), 50.0);
+    EXPECT_DOUBLE_EQ(number(group, "ry"), 180.0);
+    EXPECT_DOUBLE_EQ(number(group, "sx"), 2.0) << "scale has no unit";
+    EXPECT_DOUBLE_EQ(number(node("j"), "joz"), -90.0);
+    if (group.findAttribute("rpy") != nullptr) {
+        EXPECT_DOUBLE_EQ(number(group, "rpy"), 25.0);
+    }
+    MPointArray points;
+    ASSERT_TRUE(MFnMesh(node("tri").object()).getPoints(points));
+    ASSERT_EQ(points.length(), 3u);
+    EXPECT_EQ(points[1], MPoint(100, 0, 0));
+
+    // Unchanged, the file comes back as it was; changed, a node is written in meters and radians.
+    EXPECT_EQ(describe(blocksOf(save("units.ma"))), describe(blocksOf(text)));
+    ASSERT_TRUE(app.scene().setValue(group, host::PlugPath(group.findAttribute("tx")), 150.0, nullptr));
+    ASSERT_TRUE(app.scene().setValue(group, host::PlugPath(group.findAttribute("ry")), 90.0, nullptr));
+    const std::vector<Block> saved = blocksOf(save("units.ma"));
+    const Block* edited = nodeBlock(saved, "grp");
+    ASSERT_NE(edited, nullptr);
+    EXPECT_TRUE(contains(*edited, "setAttr \".t\" -type \"double3\" 1.5 2 0.5")) << describe({*edited});
+    EXPECT_TRUE(contains(*edited, "setAttr \".r\" -type \"double3\" 0 1.5707963267948966 0")) << describe({*edited});
+    open("units.ma", readText(file("units.ma")));
+    EXPECT_DOUBLE_EQ(number(node("grp"), "tx"), 150.0);
+    EXPECT_DOUBLE_EQ(number(node("grp"), "ry"), 90.0);
+}
