@@ -226,16 +226,18 @@ TEST_F(HostSceneFilesTest, HostWrittenRigOpensWithWarningsForWhatItLacks) {
     EXPECT_TRUE(warned("unknown node type 'stereoRigCamera' (of the plug-in 'stereoCamera')")) << all;
     EXPECT_TRUE(warned("unknown node type 'simpleSelector' (of the plug-in 'mtoa')")) << all;
     EXPECT_TRUE(warned("unknown node type 'orientConstraint':")) << all;
-    EXPECT_TRUE(warned("unknown node type 'groupParts':")) << all;
+    EXPECT_TRUE(warned("unknown node type 'lightLinker':")) << all;
     EXPECT_TRUE(warned("the file refers to other scene files; they are not loaded")) << all;
     EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
-                            [](const std::string& w) { return w.find("'groupParts'") != std::string::npos; }),
+                            [](const std::string& w) { return w.find("'lightLinker'") != std::string::npos; }),
               1)
         << "one warning per type";
+    EXPECT_FALSE(warned("'groupParts'")) << "the deformer chain's nodes are the host's own";
 
-    // Opaque nodes are not the scene's; known ones are, with their DAG parents (a path resolves).
+    // Opaque nodes are not the scene's; known ones are (the deformer chain's too), with their DAG parents
+    // (a path resolves).
     EXPECT_EQ(app.scene().findNode("elbow_orientConstraint1"), nullptr);
-    EXPECT_EQ(app.scene().findNode("tweak1"), nullptr);
+    EXPECT_NE(app.scene().findNode("tweak1"), nullptr);
     EXPECT_EQ(node("elbow").dagParent(), &node("shoulder"));
     EXPECT_EQ(node("shoulder").dagParent(), &node("rig"));
     EXPECT_EQ(node("perspShape").dagParent(), &node("persp"));

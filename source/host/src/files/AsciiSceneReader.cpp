@@ -604,6 +604,11 @@ private:
             // A matrix in the host's transformation form: kept as written.
             return checkValueShape(typeName, args, first, run.count, error);
         }
+        if (isKeptDataType(*run.path.attribute, typeName)) {
+            // Data this host stores on the attribute without evaluating it (a group's component list):
+            // the statement is kept as written, once its value has the right shape.
+            return checkValueShape(typeName, args, first, run.count, error);
+        }
         if (!holdsValuesOfType(*run.path.attribute, typeName)) {
             // The host application holds this attribute as another kind of value than this host does:
             // the statement is kept as written, once its value has the right shape.
@@ -634,6 +639,13 @@ private:
         }
         applied = true;
         return true;
+    }
+
+    // A typed attribute of data the value parser does not model, given as that very type: nothing to
+    // warn about, and nothing to evaluate either.
+    static bool isKeptDataType(const Attribute& attribute, const std::string& typeName) {
+        return attribute.kind == AttributeKind::Typed && attribute.dataType == MFnData::kComponentList &&
+               typeName == "componentList";
     }
 
     // Whether values given with -type `typeName` ("" for none) are of the kind the attribute holds.
