@@ -159,7 +159,7 @@ void OpenHostStyleScene(benchmark::State& state) {
     }
     state.counters["MB"] = static_cast<double>(fs::file_size(file.path)) / 1e6;
 }
-BENCHMARK(OpenHostStyleScene)->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenHostStyleScene)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ReadHostStyleBytesBaseline(benchmark::State& state) {
     const HostStyleFile& file = hostStyleFile();
