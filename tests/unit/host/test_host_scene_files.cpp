@@ -9,7 +9,9 @@
 #include <host/graph/Scene.h>
 #include <host/skinning/SkinClusterNode.h>
 #include <host/skinning/SkinWeightTable.h>
+#include <maya/MDagPath.h>
 #include <maya/MFnMesh.h>
+#include <maya/MMatrix.h>
 #include <maya/MIntArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
@@ -273,6 +275,27 @@ TEST_F(HostSceneFilesTest, HostWrittenRigOpensWithWarningsForWhatItLacks) {
     };
     EXPECT_EQ(faceVertices(0), (std::vector<int>{0, 1, 4, 3}));
     EXPECT_EQ(faceVertices(1), (std::vector<int>{1, 2, 5, 4}));
+
+    // The skinned shape, fed through the tweak, the group parts and the skin cluster, is the linear blend of
+    // its points by the file's weights: p' = sum_i w_i * p * gm * pm_i * wm_i * gm^-1 (gm, pm_0 identity;
+    // pm_1 moves 2 back along X), with the joints where the file puts them (the shoulder turned by its
+    // joint orient).
+    const double backAlongX[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-2, 0, 0, 1}};
+    const MMatrix skinning[2] = {MDagPath::getAPathTo(node("shoulder").object()).inclusiveMatrix(),
+                                 MMatrix(backAlongX) * MDagPath::getAPathTo(node("elbow").object()).inclusiveMatrix()};
+    MPointArray deformed;
+    ASSERT_TRUE(MFnMesh(node("armShape").object()).getPoints(deformed));
+    ASSERT_EQ(deformed.length(), 6u);
+    for (unsigned int vertex = 0; vertex < 6; ++vertex) {
+        MPoint blended(0, 0, 0);
+        for (unsigned int influence = 0; influence < 2; ++influence) {
+            const MPoint moved = points[vertex] * skinning[influence];
+            blended += MVector(moved) * expected[vertex][influence];
+        }
+        EXPECT_TRUE(deformed[vertex].isEquivalent(blended, 1e-6))
+            << "vertex " << vertex << ": " << deformed[vertex].x << " " << deformed[vertex].y << " "
+            << deformed[vertex].z;
+    }
     float u = 0.0f;
     float v = 0.0f;
     ASSERT_TRUE(orig.getPolygonUV(1, 2, u, v));
