@@ -13,6 +13,7 @@
 #include <host/graph/NodeRegistry.h>
 #include <host/skinning/SkinClusterNode.h>
 #include <host/values/MessageLog.h>
+#include <host/values/Progress.h>
 
 #include <host/script/ScriptArguments.h>
 #include <host/script/ScriptParser.h>
@@ -1045,8 +1046,11 @@ public:
 
     bool read(std::string& error) {
         readHeaderComments();
+        // A big file shows how far it has been read (by bytes; only when it takes a while).
+        ProgressTask progress("Reading the scene file", text_.size());
         while (true) {
             skipSeparators();
+            progress.setDone(static_cast<std::uint64_t>(p_ - text_.data()));
             if (p_ == end_) {
                 std::string message;
                 if (!runner_.finish(message)) {

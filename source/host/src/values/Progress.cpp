@@ -26,6 +26,10 @@ void setProgressListener(ProgressListener newListener, double delaySeconds) {
 ProgressTask::ProgressTask(std::string title, std::uint64_t total) : start_(std::chrono::steady_clock::now()) {
     event_.title = std::move(title);
     event_.total = total;
+    {
+        const std::lock_guard<std::mutex> lock(listenerMutex);
+        delay_ = delay;
+    }
     report();
 }
 
@@ -55,18 +59,17 @@ void ProgressTask::finish() {
 }
 
 void ProgressTask::report() {
+    if (!shown_ && std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() < delay_) {
+        return; // not shown yet: the next step looks again
+    }
     ProgressListener current;
-    double wait = 0.0;
     {
         const std::lock_guard<std::mutex> lock(listenerMutex);
         current = listener();
-        wait = delay;
     }
     if (!current) {
+        reportedPercent_ = event_.percent(); // nobody listens: look again at the next percent
         return;
-    }
-    if (!shown_ && std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() < wait) {
-        return; // not shown yet: the next change of percentage looks again
     }
     shown_ = true;
     reportedPercent_ = event_.percent();

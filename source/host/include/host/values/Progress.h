@@ -58,6 +58,8 @@ private:
     ProgressEvent event_;
     int reportedPercent_ = -1;
     std::chrono::steady_clock::time_point start_;
+    // The listener's delay when the task began.
+    double delay_ = 0.0;
     bool shown_ = false;
 };
 
