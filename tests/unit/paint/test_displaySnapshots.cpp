@@ -5,6 +5,7 @@
 // computed for that vertex, which must be the colouring's colour of its weights. A brush stroke and its
 // undo must show in the next picture without anyone but the plug-in asking for a redraw.
 #include "../core/skinnedMeshFixture.h"
+#include "displayMeshFixture.h"
 
 #include "core/SelectionWeight.h"
 #include "core/SkinLayer.h"
@@ -39,15 +40,6 @@ namespace {
 using rgba = LayersDisplay::rgba;
 
 constexpr unsigned int RING = 8; // vertices around the cylinder; ring r holds vertices 8r .. 8r + 7
-
-void forgetMeshCache() {
-    MeshCache& cache = MeshCache::current;
-    cache.points.release();
-    cache.triangles.release();
-    cache.edges.release();
-    cache.topologyValid = false;
-    cache.objectToWorld = MMatrix();
-}
 
 // A value from 0 to 1 in eighths, two eighths or more apart between any two vertices that share a face
 // (around the ring, along the axis and across either diagonal): p = ((2i + 4r) mod 9) / 8.
@@ -98,20 +90,8 @@ struct Sample {
 
 class DisplaySnapshotTest : public SkinnedCylinderTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(host::NodeRegistry::instance().registerPluginNode(
-            MeshDisplayNode::NODENAME, MeshDisplayNode::NODEID, MeshDisplayNode::creator,
-            MeshDisplayNode::initialize, MPxNode::kSurfaceShape, &MeshDisplayNode::kDrawDbClassification));
-        ASSERT_TRUE(host::DrawRegistry::instance().addGeometryOverride(
-            MeshDisplayNode::kDrawDbClassification.str(), MeshDisplayNode::DRAW_REGISTRANT_ID.str(),
-            MeshDisplayDrawOverride::creator));
-    }
-    static void TearDownTestSuite() {
-        host::Application::instance().reset();
-        EXPECT_TRUE(host::DrawRegistry::instance().removeGeometryOverride(
-            MeshDisplayNode::kDrawDbClassification.str(), MeshDisplayNode::DRAW_REGISTRANT_ID.str()));
-        EXPECT_TRUE(host::NodeRegistry::instance().deregisterNode(MeshDisplayNode::NODEID));
-    }
+    static void SetUpTestSuite() { registerDisplayMeshType(); }
+    static void TearDownTestSuite() { deregisterDisplayMeshType(); }
 
     // A base layer from the bind under the painted layer (a mask lets the base through, so the skinned
     // mesh keeps its shape whatever is painted), and the paint tool's state as the tool sets it up: the

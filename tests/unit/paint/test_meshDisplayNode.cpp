@@ -1,6 +1,7 @@
 // The paint tool's display mesh on a skinned cylinder: the node feeding the mesh cache, createDisplayNode,
 // and what its geometry override draws for the current paint context; and the vlm2Hotkey command.
 #include "../core/skinnedMeshFixture.h"
+#include "displayMeshFixture.h"
 
 #include "core/hotkeyCommand.h"
 #include "core/paintcontext/MeshCache.h"
@@ -36,14 +37,6 @@ using MHWRender::MGeometry;
 
 namespace {
 
-void forgetMeshCache() {
-    MeshCache& cache = MeshCache::current;
-    cache.points.release();
-    cache.triangles.release();
-    cache.edges.release();
-    cache.topologyValid = false;
-}
-
 template <typename Element, size_t N>
 std::vector<unsigned int> flatten(const SimpleBuffer<Element[N]>& buffer) {
     std::vector<unsigned int> values;
@@ -57,20 +50,8 @@ std::vector<unsigned int> flatten(const SimpleBuffer<Element[N]>& buffer) {
 // display node made for its skin cluster, and a paint context that is current and paints its stack.
 class MeshDisplayNodeTest : public SkinnedCylinderTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(host::NodeRegistry::instance().registerPluginNode(
-            MeshDisplayNode::NODENAME, MeshDisplayNode::NODEID, MeshDisplayNode::creator,
-            MeshDisplayNode::initialize, MPxNode::kSurfaceShape, &MeshDisplayNode::kDrawDbClassification));
-        ASSERT_TRUE(host::DrawRegistry::instance().addGeometryOverride(
-            MeshDisplayNode::kDrawDbClassification.str(), MeshDisplayNode::DRAW_REGISTRANT_ID.str(),
-            MeshDisplayDrawOverride::creator));
-    }
-    static void TearDownTestSuite() {
-        host::Application::instance().reset();
-        EXPECT_TRUE(host::DrawRegistry::instance().removeGeometryOverride(
-            MeshDisplayNode::kDrawDbClassification.str(), MeshDisplayNode::DRAW_REGISTRANT_ID.str()));
-        EXPECT_TRUE(host::NodeRegistry::instance().deregisterNode(MeshDisplayNode::NODEID));
-    }
+    static void SetUpTestSuite() { registerDisplayMeshType(); }
+    static void TearDownTestSuite() { deregisterDisplayMeshType(); }
 
     void SetUp() override {
         SkinnedCylinderTest::SetUp();
