@@ -300,6 +300,40 @@ TEST_F(AssetsTest, ImportThroughTheFileCommandRenamesClashesAndKeepsTheExistingN
     EXPECT_EQ(nameOf(importedSpine).rfind("spine", 0), 0u);
 }
 
+// Undo takes out every node the import made; redo brings the same nodes back with the file's weights and
+// bind pose.
+TEST_F(AssetsTest, ImportIsUndoneAndRedone) {
+    MDagModifier modifier;
+    modifier.renameNode(modifier.createNode("joint"), "spine");
+    ASSERT_TRUE(modifier.doIt());
+    const std::vector<std::string> before = sceneNodeNames();
+
+    const std::string path = write("strip.gltf", stripGltf());
+    ASSERT_TRUE(MGlobal::executeCommand(MString("file -import \"" + path + "\""), false, true));
+    const std::vector<std::string> imported = sceneNodeNames();
+    ASSERT_GT(imported.size(), before.size());
+    MSelectionList list;
+    ASSERT_TRUE(list.add("body"));
+    MObject transform;
+    ASSERT_TRUE(list.getDependNode(0, transform));
+    const MDagPath shape = shapeOf(transform);
+    MObject cluster;
+    for (const auto& node : host::currentScene().nodes()) {
+        if (node->object().hasFn(MFn::kSkinClusterFilter)) cluster = node->object();
+    }
+    ASSERT_FALSE(cluster.isNull());
+    const auto weights = clusterWeights(cluster, shape);
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(MGlobal::executeCommand("undo"));
+        EXPECT_EQ(sceneNodeNames(), before) << "round " << round;
+        ASSERT_TRUE(MGlobal::executeCommand("redo"));
+        EXPECT_EQ(sceneNodeNames(), imported) << "round " << round;
+        EXPECT_EQ(clusterWeights(cluster, shapeOf(transform)), weights) << "round " << round;
+    }
+    expectBindPoseReproducesMesh(transform, 1e-3);
+}
+
 TEST_F(AssetsTest, BadFilesFailWithAReasonAndLeaveTheSceneUnchanged) {
     const std::string valid = stripGltf();
     const struct {

@@ -655,20 +655,60 @@ MStatus setTriple(const MObject& node, const char* attribute, const MVector& val
     return status;
 }
 
+} // namespace
+
+// The modifiers that built an import: the nodes first, then one bind per skinned mesh. Every change the
+// import made lives in them or in the nodes they added, so undoing them in reverse takes the import out of
+// the scene and doing them again puts back the same nodes with the same values.
+struct AssetImportEdit::Modifiers {
+    MDagModifier nodes;
+    bool nodesAdded = false;
+    std::vector<std::unique_ptr<MDagModifier>> binds;
+
+    MStatus undo() {
+        MStatus status;
+        for (auto bind = binds.rbegin(); bind != binds.rend(); ++bind) {
+            const MStatus undone = (*bind)->undoIt();
+            status = status ? undone : status;
+        }
+        if (nodesAdded) {
+            const MStatus undone = nodes.undoIt();
+            status = status ? undone : status;
+        }
+        return status;
+    }
+};
+
+AssetImportEdit::AssetImportEdit(std::unique_ptr<Modifiers> modifiers) : modifiers_(std::move(modifiers)) {}
+AssetImportEdit::~AssetImportEdit() = default;
+
+MStatus AssetImportEdit::undo() { return modifiers_->undo(); }
+
+MStatus AssetImportEdit::redo() {
+    MStatus status = modifiers_->nodes.doIt();
+    for (auto bind = modifiers_->binds.begin(); status && bind != modifiers_->binds.end(); ++bind) {
+        status = (*bind)->doIt();
+    }
+    return status;
+}
+
+namespace {
+
 // Builds the scene; on failure takes back everything it built.
 class SceneBuild {
 public:
-    explicit SceneBuild(const ScratchAsset& asset) : asset_(asset) {}
+    explicit SceneBuild(const ScratchAsset& asset)
+        : asset_(asset), modifiers_(std::make_unique<AssetImportEdit::Modifiers>()) {}
 
     ~SceneBuild() {
-        if (!committed_) {
-            for (auto bind = binds_.rbegin(); bind != binds_.rend(); ++bind) {
-                (*bind)->undoIt();
-            }
-            if (nodesAdded_) {
-                nodes_.undoIt();
-            }
+        if (modifiers_ != nullptr) {
+            modifiers_->undo();
         }
+    }
+
+    // What built the scene, once build succeeded.
+    std::unique_ptr<AssetImportEdit> takeEdit() {
+        return std::unique_ptr<AssetImportEdit>(new AssetImportEdit(std::move(modifiers_)));
     }
 
     MStatus build(AssetImportSummary& summary) {
@@ -690,7 +730,6 @@ public:
         }
         summary.jointNodes = joints_;
         summary.meshTransforms = transforms_;
-        committed_ = true;
         return MStatus::kSuccess;
     }
 
@@ -715,7 +754,7 @@ private:
             }
         }
         status = nodes_.doIt();
-        nodesAdded_ = static_cast<bool>(status);
+        modifiers_->nodesAdded = static_cast<bool>(status);
         return status;
     }
 
@@ -783,11 +822,16 @@ private:
         if (!status) {
             return status;
         }
+        // The file's bind pre-matrices replace those of the bind pose, through the bind's own modifier so
+        // that a redo of the import gives them again after the bind's.
         MFnDependencyNode clusterNode(cluster);
         MPlug bindPre = clusterNode.findPlug("bindPreMatrix", true, &status);
         for (unsigned int i = 0; status && i < mesh.bindPreMatrices.size(); ++i) {
             MFnMatrixData data;
-            status = bindPre.elementByLogicalIndex(i).setValue(data.create(mesh.bindPreMatrices[i]));
+            status = binds_.back()->newPlugValue(bindPre.elementByLogicalIndex(i), data.create(mesh.bindPreMatrices[i]));
+        }
+        if (status) {
+            status = binds_.back()->doIt();
         }
         if (!status) {
             return status;
@@ -812,10 +856,9 @@ private:
     }
 
     const ScratchAsset& asset_;
-    MDagModifier nodes_;
-    bool nodesAdded_ = false;
-    bool committed_ = false;
-    std::vector<std::unique_ptr<MDagModifier>> binds_;
+    std::unique_ptr<AssetImportEdit::Modifiers> modifiers_;
+    MDagModifier& nodes_ = modifiers_->nodes;
+    std::vector<std::unique_ptr<MDagModifier>>& binds_ = modifiers_->binds;
     std::vector<MObject> joints_, transforms_, shapes_;
 };
 
@@ -834,7 +877,7 @@ std::string joined(const std::vector<std::string>& items) {
 
 } // namespace
 
-MStatus importAsset(const std::string& path, AssetImportSummary* summaryOut) {
+MStatus importAsset(const std::string& path, AssetImportSummary* summaryOut, std::unique_ptr<AssetImportEdit>* edit) {
     const std::string prefix = "file -import: cannot import \"" + path + "\": ";
     if (path.empty()) {
         return failWith("file -import: no file given");
@@ -868,9 +911,14 @@ MStatus importAsset(const std::string& path, AssetImportSummary* summaryOut) {
     summary.unitScale = asset.unitScale;
     summary.dropped = asset.dropped;
     summary.joints = static_cast<unsigned int>(asset.joints.size());
-    const MStatus status = SceneBuild(asset).build(summary);
+    SceneBuild build(asset);
+    const MStatus status = build.build(summary);
     if (!status) {
         return failWith(prefix + status.errorString().str());
+    }
+    std::unique_ptr<AssetImportEdit> built = build.takeEdit();
+    if (edit != nullptr) {
+        *edit = std::move(built);
     }
     progress.finish();
 

@@ -6,7 +6,8 @@
 //   file -q -sceneName | -modified | -anyModified | -type
 //   file -import PATH                   rigged assets through assimp (FBX, glTF, COLLADA, .x, ...)
 //   file -export | -exportSelected -type "glTF"|"glb"|"FBX" PATH   the (selected) skinned meshes
-// Not undoable, as in the host: a new or opened scene starts with an empty undo queue.
+// Only an import is undoable: a new or opened scene starts with an empty undo queue, and saving or
+// exporting changes no scene.
 #include <host/assets/AssetFiles.h>
 #include <host/commands/Commands.h>
 #include <host/files/SceneFile.h>
@@ -18,6 +19,7 @@
 #include <maya/MStringArray.h>
 #include <maya/MSyntax.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,12 +171,16 @@ private:
     }
 
     MStatus importAsset(const std::string& path) {
-        const MStatus status = host::importAsset(path);
+        const MStatus status = host::importAsset(path, nullptr, &import_);
         if (status) {
             setResult(MString(path));
         }
         return status;
     }
+
+    bool isUndoable() const override { return import_ != nullptr; }
+    MStatus undoIt() override { return import_->undo(); }
+    MStatus redoIt() override { return import_->redo(); }
 
     MStatus exportAssets(const MArgDatabase& arguments, const std::string& path) {
         if (path.empty()) {
@@ -206,6 +212,8 @@ private:
         }
         return status;
     }
+
+    std::unique_ptr<host::AssetImportEdit> import_;
 
     MStatus query(const MArgDatabase& arguments) {
         const host::SceneFileState& state = host::SceneFileState::instance();

@@ -29,6 +29,7 @@
 #include <maya/MObject.h>
 #include <maya/MStatus.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,29 @@ struct AssetImportSummary {
     std::vector<MObject> skinClusters;
 };
 
+// What an import added to the scene, to take it out again and put it back (the undo and redo of
+// `file -import`). Undo removes every node the import made; redo brings the same nodes back with the
+// values, weights and connections they had.
+class HOST_EXPORT AssetImportEdit {
+public:
+    struct Modifiers;
+    explicit AssetImportEdit(std::unique_ptr<Modifiers> modifiers);
+    ~AssetImportEdit();
+    AssetImportEdit(const AssetImportEdit&) = delete;
+    AssetImportEdit& operator=(const AssetImportEdit&) = delete;
+
+    MStatus undo();
+    MStatus redo();
+
+private:
+    std::unique_ptr<Modifiers> modifiers_;
+};
+
 // Reads the file and adds its rig to the application's scene. Reports one line of what was imported and
-// a warning for what was dropped. On failure the scene is as it was and the status says why.
-HOST_EXPORT MStatus importAsset(const std::string& path, AssetImportSummary* summary = nullptr);
+// a warning for what was dropped. On failure the scene is as it was and the status says why. `edit`, when
+// given, receives what takes the import back.
+HOST_EXPORT MStatus importAsset(const std::string& path, AssetImportSummary* summary = nullptr,
+                                std::unique_ptr<AssetImportEdit>* edit = nullptr);
 
 // The export types: "glTF" (a .gltf and its .bin buffer beside it), "glb" (binary glTF) and "FBX"
 // (ASCII FBX).
