@@ -9,6 +9,7 @@
 #include "SceneFileIO.h"
 #include "HostValues.h"
 #include "KeptDocument.h"
+#include "DynamicAttributes.h"
 
 #include <host/graph/NodeRegistry.h>
 #include <host/skinning/SkinClusterNode.h>
@@ -146,12 +147,7 @@ public:
             return rename(args, raw, error);
         }
         if (command == "addAttr") {
-            if (target_ == Target::None) {
-                error = "addAttr before the first node";
-                return false;
-            }
-            addChild(raw, false, false);
-            return true;
+            return addAttr(args, raw, error);
         }
         if ((command == "lockNode" || command == "instanceable") && indented && target_ != Target::None) {
             addChild(raw, false, false);
@@ -178,7 +174,10 @@ public:
     // A setAttr that the fast reader applied to the current node.
     void applied(std::string_view raw) { addChild(raw, true, false); }
 
-    bool finish(std::string& error) { return flushMesh(error); }
+    bool finish(std::string& error) {
+        dynamicAttributes_.endNode();
+        return flushMesh(error);
+    }
 
 private:
     enum class Target { None, Node, Statement };
@@ -209,6 +208,7 @@ private:
     }
 
     bool setTarget(Target target, std::size_t index, Node* node, std::string& error) {
+        dynamicAttributes_.endNode();
         if (!flushMesh(error)) {
             return false;
         }
@@ -314,6 +314,7 @@ private:
             return false;
         }
         record.name = SceneBuilder::leafName(record.name);
+        dynamicAttributes_.endNode();
         if (!flushMesh(error)) {
             return false;
         }
@@ -344,7 +345,7 @@ private:
         const auto type = NodeRegistry::instance().find(record.typeName);
         Node* node = nullptr;
         Node* existing = nameShared ? nullptr : builder_.findNode(record.name);
-        if (record.shared && existing != nullptr && &existing->type() == type.get()) {
+        if (record.shared && existing != nullptr && &existing->type().registered() == type.get()) {
             // A shared node the scene has already: the statements under it are for that node.
             if (!builder_.setCurrentNode(existing, error)) {
                 return false;
@@ -458,6 +459,29 @@ private:
             document_.nodes[targetIndex_].uuid = args[1].text;
         }
         addChild(raw, true, false);
+        return true;
+    }
+
+    // An attribute added to the node the statements are under: made on the scene's node (kinds this
+    // host models) and kept as read, to be written back once.
+    bool addAttr(const std::vector<Argument>& args, std::string_view raw, std::string& error) {
+        if (target_ == Target::None) {
+            error = "addAttr before the first node";
+            return false;
+        }
+        Node* node = builder_.currentNode();
+        if (target_ == Target::Node && node != nullptr) {
+            DynamicAttributeReader::Outcome outcome = DynamicAttributeReader::Outcome::Kept;
+            std::string made;
+            if (!dynamicAttributes_.read(*node, args, outcome, made, error)) {
+                error = "addAttr: " + error;
+                return false;
+            }
+            if (outcome == DynamicAttributeReader::Outcome::Made) {
+                document_.nodes[targetIndex_].addedAttributes.push_back(made);
+            }
+        }
+        addChild(raw, false, false);
         return true;
     }
 
@@ -1015,6 +1039,7 @@ private:
     KeptDocument& document_;
     std::size_t indexLimit_;
     Target target_ = Target::None;
+    DynamicAttributeReader dynamicAttributes_;
     std::size_t targetIndex_ = 0;
     // The records of the file's nodes by name (several DAG nodes may share one).
     std::map<std::string, std::vector<std::size_t>> recordsByName_;
