@@ -830,3 +830,49 @@ TEST_F(HostSceneFilesTest, FileInMetersSkinsAsTheSameRigInCentimeters) {
     EXPECT_TRUE(contains(*saved, "setAttr \".gm\" -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0.1 0.02 1"))
         << describe({*saved});
 }
+
+TEST_F(HostSceneFilesTest, MeshesFedByHistoryVelmoraCannotEvaluateSaySoAtOpen) {
+    const std::string text = "//Maya ASCII 2019 scene\n"
+                             "createNode transform -n \"box\";\n"
+                             "createNode mesh -n \"boxShape\" -p \"box\";\n"
+                             "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n"
+                             "\tsetAttr -s 3 \".ed[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+                             "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n"
+                             "createNode transform -n \"pipe\";\n"
+                             "createNode mesh -n \"pipeShape\" -p \"pipe\";\n"
+                             "createNode transform -n \"plain\";\n"
+                             "createNode mesh -n \"plainShape\" -p \"plain\";\n"
+                             "createNode polyCube -n \"polyCube1\";\n"
+                             "createNode polyExtrudeFace -n \"polyExtrudeFace1\";\n"
+                             "createNode polyCylinder -n \"polyCylinder1\";\n"
+                             "\tsetAttr \".rcp\" 1;\n"
+                             "createNode polyPlane -n \"polyPlane1\";\n"
+                             "connectAttr \"polyCube1.out\" \"polyExtrudeFace1.ip\";\n"
+                             "connectAttr \"polyExtrudeFace1.out\" \"boxShape.i\";\n"
+                             "connectAttr \"polyCylinder1.out\" \"pipeShape.i\";\n"
+                             "connectAttr \"polyPlane1.out\" \"plainShape.i\";\n";
+    const std::vector<std::string> warnings = open("history.ma", text);
+    const auto named = [&](const std::string& part) {
+        return std::count_if(warnings.begin(), warnings.end(),
+                             [&](const std::string& warning) { return warning.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(named("mesh boxShape: its input comes from polyExtrudeFace1, which velmora cannot evaluate; the mesh "
+                    "keeps its saved shape"),
+              1)
+        << ::testing::PrintToString(warnings);
+    EXPECT_EQ(named("mesh pipeShape: its input comes from polyCylinder1, which velmora cannot evaluate; the mesh "
+                    "keeps its saved shape (it has none)"),
+              1)
+        << ::testing::PrintToString(warnings);
+    EXPECT_EQ(named("plainShape"), 0);
+
+    // Reading the meshes afterwards says nothing again.
+    app.clearLog();
+    EXPECT_EQ(MFnMesh(node("boxShape").object()).numVertices(), 3);
+    MFnMesh(node("pipeShape").object()).numVertices();
+    EXPECT_EQ(MFnMesh(node("plainShape").object()).numVertices(), 121);
+    const auto log = app.logEntries();
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const host::LogEntry& entry) {
+        return entry.kind == host::MessageKind::Warning;
+    })) << (log.empty() ? std::string() : log.front().text);
+}

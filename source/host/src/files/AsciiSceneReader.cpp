@@ -1604,6 +1604,43 @@ private:
     std::vector<double> rowWeights_;
 };
 
+// A mesh fed by modelling history velmora cannot evaluate keeps the shape the file gave it; it says so
+// as the file opens, once, naming the node. History of a type this host lacks is known from the file's
+// kept connections; a construction node it has (a primitive with options it does not build) is
+// evaluated alone, and only when it gives nothing is the mesh read, to report it as it would be at
+// its first evaluation.
+void warnUnevaluableHistory(const KeptDocument& document) {
+    std::set<const Node*> reported;
+    for (const KeptConnection& connection : document.connections) {
+        const std::shared_ptr<Node> mesh = connection.destination.lock();
+        if (mesh == nullptr || !mesh->type().isA("mesh") || reported.count(mesh.get()) != 0 ||
+            (connection.destinationRest != ".i" && connection.destinationRest != ".inMesh")) {
+            continue;
+        }
+        const Attribute* outMesh = mesh->findAttribute("outMesh");
+        if (!connection.applied && !connection.sourceKnown) {
+            reported.insert(mesh.get());
+            const Value saved = mesh->storedValue(PlugPath(outMesh));
+            const MObject* data = std::get_if<MObject>(&saved);
+            displayMessage(MessageKind::Warning,
+                           "mesh " + mesh->name() + ": its input comes from " + connection.sourceNode +
+                               ", which velmora cannot evaluate; the mesh keeps its saved shape" +
+                               (data != nullptr && !data->isNull() ? "" : " (it has none)"));
+            continue;
+        }
+        const std::shared_ptr<Node> source = connection.source.lock();
+        if (!connection.applied || source == nullptr || !source->type().isA("polyPrimitive")) {
+            continue;
+        }
+        const Value output = source->readValue(connection.sourcePath);
+        const MObject* data = std::get_if<MObject>(&output);
+        if (data == nullptr || data->isNull()) {
+            reported.insert(mesh.get());
+            mesh->readValue(PlugPath(outMesh));
+        }
+    }
+}
+
 } // namespace
 
 bool readAscii(std::string_view contents, SceneBuilder& builder, KeptDocument& document, std::string& error) {
@@ -1616,6 +1653,7 @@ bool readAscii(std::string_view contents, SceneBuilder& builder, KeptDocument& d
         error = "end of file: " + message;
         return false;
     }
+    warnUnevaluableHistory(document);
     return true;
 }
 
