@@ -3,8 +3,9 @@
 // being loaded (not through the command engine, so a file is read as data and never runs commands).
 // A statement ends at its ';' and may run over several lines. Every statement is also kept, as read, in
 // the file's document (KeptDocument.h): nodes of types this host lacks (opaque nodes, with a warning),
-// attributes their types lack, dynamic attributes, uuids, plug-in requirements, file information,
-// relationships and the statements under select -ne are kept there only. A statement of an unknown
+// attributes their types lack, uuids, plug-in requirements, file information, relationships and the
+// statements under select -ne are kept there only. addAttr statements are kept and also make the
+// dynamic attribute on the node (DynamicAttributes.h) when it is of a kind this host models. A statement of an unknown
 // command or a damaged value is an error naming the file and line.
 #include "SceneFileIO.h"
 #include "HostValues.h"
