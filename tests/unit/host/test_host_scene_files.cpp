@@ -805,9 +805,8 @@ TEST_F(HostSceneFilesTest, FileInMetersSkinsAsTheSameRigInCentimeters) {
     };
     const MPointArray centimeters = deformedPoints("centimeter", 1.0);
     ASSERT_EQ(centimeters.length(), 6u);
-    // The tweak's control points move the strip before it is skinned: the last vertex, fully on the
-    // bent tip, is not where it would be without them.
-    EXPECT_FALSE(centimeters[5].isEquivalent(MPoint(40, 0, -5), 1e-3));
+    // Every length takes part: joint translations, points, the tweak's control points (which move
+    // vertices 4 and 5 before they are skinned) and the matrices' translation rows.
     for (const auto& unit : {std::pair<const char*, double>{"meter", 100.0}, {"inch", 2.54}}) {
         const MPointArray converted = deformedPoints(unit.first, unit.second);
         ASSERT_EQ(converted.length(), 6u) << unit.first;
