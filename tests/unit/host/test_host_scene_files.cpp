@@ -676,7 +676,8 @@ TEST_F(HostSceneFilesTest, AddAttrMakesTheAttributeSoValuesAndConnectionsApply) 
     // Saved, the edited control writes each addAttr once and its values from the scene; the kept
     // attribute and its value come back as read.
     const std::string saved = save("dynamic.ma");
-    const Block* edited = nodeBlock(blocksOf(saved), "ctrl");
+    const std::vector<Block> savedBlocks = blocksOf(saved);
+    const Block* edited = nodeBlock(savedBlocks, "ctrl");
     ASSERT_NE(edited, nullptr) << saved;
     EXPECT_EQ(countOf(saved, "addAttr"), 10u) << saved;
     EXPECT_TRUE(contains(*edited, "setAttr \".bl\" 4")) << describe({*edited});
@@ -822,7 +823,8 @@ TEST_F(HostSceneFilesTest, FileInMetersSkinsAsTheSameRigInCentimeters) {
     open("strip_m.ma", skinnedStrip("meter", 100.0));
     host::Node& skin = node("skinCluster1");
     ASSERT_TRUE(app.scene().setValue(skin, host::PlugPath(skin.findAttribute("mi")), 3.0, nullptr));
-    const Block* saved = nodeBlock(blocksOf(save("strip_m.ma")), "skinCluster1");
+    const std::vector<Block> savedBlocks = blocksOf(save("strip_m.ma"));
+    const Block* saved = nodeBlock(savedBlocks, "skinCluster1");
     ASSERT_NE(saved, nullptr);
     EXPECT_TRUE(contains(*saved, "setAttr \".pm[1]\" -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 -0.2 -0.1 0 1"))
         << describe({*saved});

@@ -299,7 +299,9 @@ Measure measureOf(const Node& node, const Attribute& attribute) {
         return sizes.count(name) != 0 ? Measure::Length : Measure::None;
     }
     if (type.isA("tweak")) {
-        return name == "vertex" || name == "controlPoints" ? Measure::Length : Measure::None;
+        // An offset (a tuple in a list) or one of its axes.
+        const auto isOffset = [](const std::string& offset) { return offset == "vertex" || offset == "controlPoints"; };
+        return isOffset(attribute.longName) || isOffset(name) ? Measure::Length : Measure::None;
     }
     if (type.kind != NodeKind::Transform) {
         return Measure::None;
