@@ -311,7 +311,10 @@ bool DynamicAttributeReader::read(Node& node, const ArgumentList& args, Outcome&
             return true; // the child of a compound kept as text
         }
         outcome = Outcome::Waiting;
-        const MObject child = isCompoundType(request.attributeType) ? MObject() : makeAttribute(request, {});
+        // A tuple's children are single numbers; a compound's may be anything but compounds.
+        const bool fits = !isCompoundType(request.attributeType) &&
+                          (pending_->request.attributeType == "compound" || !request.multi);
+        const MObject child = fits ? makeAttribute(request, {}) : MObject();
         if (child.isNull()) {
             pending_->keep = true;
         } else {
