@@ -705,14 +705,17 @@ TEST_F(HostSceneFilesTest, DynamicAttributesMadeInTheSceneAreSavedAndReadBack) {
     ASSERT_TRUE(fn.addAttribute(side));
     EXPECT_FALSE(fn.addAttribute(numeric.create("translateX", "tx", MFnNumericData::kDouble, 0.0)))
         << "a name the node has";
+    ASSERT_TRUE(fn.addAttribute(numeric.createPoint("aim", "am")));
     ASSERT_TRUE(fn.findPlug("amount", true).setDouble(0.75));
     ASSERT_TRUE(fn.findPlug("side", true).setShort(5));
+    ASSERT_TRUE(fn.findPlug("aimY", true).setDouble(-2.0));
 
     const std::string saved = save("made.ma");
-    EXPECT_EQ(countOf(saved, "addAttr"), 2u) << saved;
+    EXPECT_EQ(countOf(saved, "addAttr"), 6u) << saved;
     open("made.ma", saved);
     EXPECT_EQ(numberAt(node("holder"), "amount"), 0.75);
     EXPECT_EQ(numberAt(node("holder"), "side"), 5.0);
+    EXPECT_EQ(numberAt(node("holder"), "aimY"), -2.0);
     EXPECT_EQ(node("holder").findAttribute("amount")->minimum, -1.0);
     EXPECT_TRUE(node("holder").findAttribute("amount")->keyable);
 
