@@ -16,6 +16,7 @@
 #include <maya/MFnMesh.h>
 #include <maya/MFnTransform.h>
 #include <maya/MGlobal.h>
+#include <maya/MMatrix.h>
 #include <maya/MPoint.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
@@ -263,6 +264,24 @@ TEST_F(BuildCommandsTest, JointsChainUnderTheSelectionAtWorldPositions) {
     EXPECT_THAT(fail("joint -e -p 0 0 0"), HasSubstr("no joint named or selected"));
     EXPECT_THAT(fail("joint -p 0 0"), HasSubstr("needs 3"));
     EXPECT_THAT(fail("joint -n \"a b\""), HasSubstr("not a valid name"));
+}
+
+TEST_F(BuildCommandsTest, JointUnderAJointCompensatesItsScale) {
+    run("joint -p 0 0 0");
+    run("joint -p 2 0 0");
+    // The parent's scale feeds the child's inverse scale, so with segment scale compensation (on by
+    // default) the child sits where the scaled parent puts it but is not scaled itself.
+    run("setAttr joint1.scale 2 3 4");
+    const MMatrix tip = path("joint2").inclusiveMatrix();
+    EXPECT_TRUE((MPoint(0, 0, 0) * tip).isEquivalent(MPoint(4, 0, 0), 1e-12));
+    EXPECT_NEAR(MVector(tip[0][0], tip[0][1], tip[0][2]).length(), 1.0, 1e-12);
+    EXPECT_NEAR(MVector(tip[1][0], tip[1][1], tip[1][2]).length(), 1.0, 1e-12);
+    ASSERT_TRUE(UndoQueue::instance().undo()); // the scale
+    ASSERT_TRUE(UndoQueue::instance().undo()); // joint2, with its connection
+    EXPECT_TRUE(app.scene().findNode("joint1")->outgoing().empty());
+    ASSERT_TRUE(UndoQueue::instance().redo());
+    ASSERT_EQ(app.scene().findNode("joint2")->incoming().size(), 1u);
+    EXPECT_EQ(host::pathName(app.scene().findNode("joint2")->incoming()[0].destinationPath), "inverseScale");
 }
 
 // ---- skinCluster ----

@@ -232,13 +232,44 @@ TEST_F(DeformerChainTest, PrimitiveNodesFeedTheMeshWithTheHostsOrder) {
     EXPECT_TRUE(pointsOf("floorShape")[5].isEquivalent(MPoint(2, 0, -1), 1e-6));
 }
 
+TEST_F(DeformerChainTest, PrimitivesTurnTheirUpToTheirAxis) {
+    // The four-sided cylinder of height 3 above, its first vertex (0, -1.5, -1) at the bottom, built
+    // along other axes: the shortest turn takes +Y to the axis (about X for -Y).
+    run("createNode transform -n tube; createNode mesh -n tubeShape -p tube; createNode polyCylinder -n "
+        "cylinder; setAttr cylinder.sa 4; setAttr cylinder.h 3; connectAttr cylinder.out tubeShape.i;");
+    const struct {
+        const char* axis;
+        MPoint first;
+    } cases[] = {
+        {"1 0 0", MPoint(-1.5, 0, -1)},
+        {"0 0 2", MPoint(0, 1, -1.5)},
+        {"0 -1 0", MPoint(0, 1.5, 1)},
+        {"0 1 0", MPoint(0, -1.5, -1)},
+    };
+    for (const auto& c : cases) {
+        run(std::string("setAttr cylinder.ax ") + c.axis);
+        const MPointArray points = pointsOf("tubeShape");
+        ASSERT_EQ(points.length(), 8u) << c.axis;
+        EXPECT_TRUE(points[0].isEquivalent(c.first, 1e-6))
+            << c.axis << ": " << points[0].x << " " << points[0].y << " " << points[0].z;
+    }
+    // Along a slanted axis the cylinder's top ring centre lies on the axis.
+    run("setAttr cylinder.ax 1 1 0");
+    const MPointArray slanted = pointsOf("tubeShape");
+    MVector top(0, 0, 0);
+    for (unsigned int k = 4; k < 8; ++k) {
+        top += MVector(slanted[k]) * 0.25;
+    }
+    EXPECT_TRUE(top.isEquivalent(MVector(1, 1, 0).normal() * 1.5, 1e-6));
+}
+
 TEST_F(DeformerChainTest, MeshKeepsItsSavedShapeWhenItsSourceCannotBeEvaluated) {
-    // The primitive is turned to the x axis, which the host does not build: the mesh keeps the
+    // The primitive's axis has no length, so no direction to build it along: the mesh keeps the
     // geometry it holds and names the node once, however often it is read.
     run("createNode transform -n box; createNode mesh -n boxShape -p box;");
     const auto saved = host::makePlane(1.0, 1.0, 1, 1);
     ASSERT_TRUE(host::nodeOf(nodeNamed("boxShape"))->setMeshGeometry(saved));
-    run("createNode polyCube -n history; setAttr history.ax 1 0 0; connectAttr history.out boxShape.i;");
+    run("createNode polyCube -n history; setAttr history.ax 0 0 0; connectAttr history.out boxShape.i;");
     for (int read = 0; read < 3; ++read) {
         EXPECT_EQ(MFnMesh(nodeNamed("boxShape")).numVertices(), 4);
         run("setAttr history.w 2");

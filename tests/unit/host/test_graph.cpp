@@ -6,6 +6,7 @@
 #include <host/graph/Scene.h>
 #include <maya/MDGModifier.h>
 #include <maya/MFnDependencyNode.h>
+#include <maya/MFnNumericAttribute.h>
 #include <maya/MPlugArray.h>
 
 #include <gmock/gmock.h>
@@ -430,4 +431,39 @@ TEST_F(GraphTest, NodeThatNeedsAnInputIsDeletedWithItsLastInputAndRestoredByUndo
     MDGModifier again;
     again.deleteNode(dependent);
     EXPECT_FALSE(again.doIt()) << "deleting what is gone fails";
+}
+
+TEST_F(GraphTest, DynamicAttributesBelongToTheirNodeAlone) {
+    const MObject first = create("testAdder", "first");
+    const MObject second = create("testAdder", "second");
+    const MPlug sumBefore = plug(first, "sum"); // a plug made before the node has attributes of its own
+    MFnNumericAttribute numeric;
+    const MObject gain = numeric.create("gain", "gn", MFnNumericData::kDouble, 2.0);
+    MFnDependencyNode node(first);
+    ASSERT_TRUE(node.addAttribute(gain));
+    EXPECT_FALSE(node.addAttribute(gain)) << "one attribute joins one node";
+    EXPECT_FALSE(node.addAttribute(numeric.create("inputA", "ia", MFnNumericData::kDouble, 0.0)))
+        << "a name the type has";
+    EXPECT_TRUE(node.hasAttribute("gn"));
+    EXPECT_FALSE(MFnDependencyNode(second).hasAttribute("gain"));
+    EXPECT_EQ(node.attributeCount(), MFnDependencyNode(second).attributeCount() + 1);
+
+    // The new attribute drives other nodes; the node's own plugs, old and new, still evaluate.
+    EXPECT_DOUBLE_EQ(plug(first, "gain").asDouble(), 2.0);
+    MDGModifier modifier;
+    modifier.connect(plug(first, "gain"), plug(second, "a"));
+    ASSERT_TRUE(modifier.doIt());
+    plug(first, "gain").setDouble(4.0);
+    plug(first, "a").setDouble(1.0);
+    EXPECT_DOUBLE_EQ(plug(second, "sum").asDouble(), 4.0);
+    EXPECT_DOUBLE_EQ(sumBefore.asDouble(), 1.0);
+
+    // The node is still of its registered type, which cannot go while the node is there.
+    MDGModifier removal;
+    removal.deleteNode(second);
+    ASSERT_TRUE(removal.doIt());
+    const auto host = host::nodeOf(first);
+    EXPECT_EQ(&host->type().registered(), host::NodeRegistry::instance().find("testAdder").get());
+    EXPECT_TRUE(host->type().isA("testAdder"));
+    EXPECT_FALSE(host::NodeRegistry::instance().deregisterNode(AdderNode::id));
 }

@@ -9,7 +9,11 @@
 #include <host/graph/Scene.h>
 #include <host/skinning/SkinClusterNode.h>
 #include <host/skinning/SkinWeightTable.h>
+#include <host/values/NumberText.h>
 #include <maya/MDagPath.h>
+#include <maya/MFnDependencyNode.h>
+#include <maya/MFnEnumAttribute.h>
+#include <maya/MFnNumericAttribute.h>
 #include <maya/MFnMesh.h>
 #include <maya/MMatrix.h>
 #include <maya/MIntArray.h>
@@ -594,4 +598,285 @@ TEST_F(HostSceneFilesTest, FileUnitsConvertLengthsAndAnglesBothWays) {
     open("units.ma", readText(file("units.ma")));
     EXPECT_DOUBLE_EQ(number(node("grp"), "tx"), 150.0);
     EXPECT_DOUBLE_EQ(number(node("grp"), "ry"), 90.0);
+}
+
+// ---- dynamic attributes ----
+
+namespace {
+
+// A control with user attributes of the kinds the host writes, one of a kind this host does not model
+// (a double array), a joint with the lock flag skin clusters read, and connections to and from them.
+const char* const kDynamicAttributes =
+    "//Maya ASCII 2019 scene\n"
+    "requires maya \"2019\";\n"
+    "currentUnit -l centimeter -a degree -t film;\n"
+    "createNode transform -n \"ctrl\";\n"
+    "\taddAttr -ci true -sn \"bl\" -ln \"blend\" -min 0 -max 10 -at \"double\";\n"
+    "\taddAttr -ci true -sn \"md\" -ln \"mode\" -min 0 -max 2 -en \"off:on:auto\" -at \"enum\";\n"
+    "\taddAttr -ci true -sn \"nt\" -ln \"note\" -dt \"string\";\n"
+    "\taddAttr -ci true -m -sn \"tg\" -ln \"targets\" -at \"message\";\n"
+    "\taddAttr -ci true -sn \"off\" -ln \"offset\" -at \"double3\" -nc 3;\n"
+    "\taddAttr -ci true -sn \"ofx\" -ln \"offsetX\" -at \"double\" -p \"offset\";\n"
+    "\taddAttr -ci true -sn \"ofy\" -ln \"offsetY\" -at \"double\" -p \"offset\";\n"
+    "\taddAttr -ci true -sn \"ofz\" -ln \"offsetZ\" -at \"double\" -p \"offset\";\n"
+    "\taddAttr -ci true -sn \"cache\" -ln \"cache\" -dt \"doubleArray\";\n"
+    "\tsetAttr -k on \".bl\" 2.5;\n"
+    "\tsetAttr \".md\" 2;\n"
+    "\tsetAttr \".nt\" -type \"string\" \"left arm\";\n"
+    "\tsetAttr \".off\" -type \"double3\" 1 2 3 ;\n"
+    "\tsetAttr \".cache\" -type \"doubleArray\" 2 0.5 0.25 ;\n"
+    "createNode joint -n \"bone\";\n"
+    "\taddAttr -ci true -sn \"liw\" -ln \"lockInfluenceWeights\" -min 0 -max 1 -at \"bool\";\n"
+    "\tsetAttr \".liw\" yes;\n"
+    "createNode skinCluster -n \"skinCluster1\";\n"
+    "connectAttr \"ctrl.bl\" \"bone.tx\";\n"
+    "connectAttr \"bone.liw\" \"skinCluster1.lw[0]\";\n"
+    "connectAttr \"bone.msg\" \"ctrl.tg\" -na;\n";
+
+double numberAt(host::Node& node, const char* attribute, std::vector<unsigned int> indices = {}) {
+    const host::Attribute* found = node.findAttribute(attribute);
+    EXPECT_NE(found, nullptr) << attribute;
+    return found != nullptr ? std::get<double>(node.readValue(host::PlugPath(found, std::move(indices)))) : 0.0;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(HostSceneFilesTest, AddAttrMakesTheAttributeSoValuesAndConnectionsApply) {
+    open("dynamic.ma", kDynamicAttributes);
+    host::Node& ctrl = node("ctrl");
+    const host::Attribute* blend = ctrl.findAttribute("blend");
+    ASSERT_NE(blend, nullptr);
+    EXPECT_TRUE(blend->dynamic);
+    EXPECT_EQ(blend->maximum, 10.0);
+    EXPECT_EQ(numberAt(ctrl, "bl"), 2.5);
+    EXPECT_EQ(numberAt(ctrl, "mode"), 2.0);
+    ASSERT_NE(ctrl.findAttribute("md"), nullptr);
+    EXPECT_EQ(ctrl.findAttribute("md")->enumFields.size(), 3u);
+    EXPECT_EQ(std::get<MString>(ctrl.readValue(host::PlugPath(ctrl.findAttribute("nt")))), MString("left arm"));
+    EXPECT_EQ(numberAt(ctrl, "offsetY"), 2.0);
+    EXPECT_EQ(ctrl.findAttribute("cache"), nullptr) << "a kind this host does not model stays text";
+    EXPECT_EQ(ctrl.type().registered().name, "transform");
+
+    // The connections to and from them are made: the control drives the joint, the joint's lock flag
+    // reaches the skin cluster, and the joint is listed on the control's message array.
+    EXPECT_EQ(numberAt(node("bone"), "tx"), 2.5);
+    EXPECT_EQ(numberAt(node("skinCluster1"), "lw", {0}), 1.0);
+    EXPECT_TRUE(connected("bone.msg", "ctrl.tg[0]"));
+    ASSERT_TRUE(app.scene().setValue(ctrl, host::PlugPath(blend), 4.0, nullptr));
+    EXPECT_EQ(numberAt(node("bone"), "tx"), 4.0);
+
+    // Saved, the edited control writes each addAttr once and its values from the scene; the kept
+    // attribute and its value come back as read.
+    const std::string saved = save("dynamic.ma");
+    const std::vector<Block> savedBlocks = blocksOf(saved);
+    const Block* edited = nodeBlock(savedBlocks, "ctrl");
+    ASSERT_NE(edited, nullptr) << saved;
+    EXPECT_EQ(countOf(saved, "addAttr"), 10u) << saved;
+    EXPECT_TRUE(contains(*edited, "setAttr \".bl\" 4")) << describe({*edited});
+    EXPECT_TRUE(contains(*edited, "setAttr \".cache\" -type \"doubleArray\" 2 0.5 0.25")) << describe({*edited});
+    open("dynamic.ma", saved);
+    EXPECT_EQ(numberAt(node("ctrl"), "blend"), 4.0);
+    EXPECT_EQ(numberAt(node("ctrl"), "offsetZ"), 3.0);
+    EXPECT_EQ(numberAt(node("bone"), "tx"), 4.0);
+    EXPECT_EQ(numberAt(node("bone"), "liw"), 1.0);
+}
+
+TEST_F(HostSceneFilesTest, DynamicAttributesMadeInTheSceneAreSavedAndReadBack) {
+    MFnDependencyNode fn;
+    const MObject made = fn.create("transform", "holder");
+    ASSERT_FALSE(made.isNull());
+    MFnNumericAttribute numeric;
+    const MObject amount = numeric.create("amount", "amt", MFnNumericData::kDouble, 0.0);
+    numeric.setKeyable(true);
+    numeric.setMin(-1.0);
+    ASSERT_TRUE(fn.addAttribute(amount));
+    MFnEnumAttribute enumeration;
+    const MObject side = enumeration.create("side", "sd");
+    enumeration.addField("left", 0);
+    enumeration.addField("right", 5);
+    ASSERT_TRUE(fn.addAttribute(side));
+    EXPECT_FALSE(fn.addAttribute(numeric.create("translateX", "tx", MFnNumericData::kDouble, 0.0)))
+        << "a name the node has";
+    ASSERT_TRUE(fn.addAttribute(numeric.createPoint("aim", "am")));
+    ASSERT_TRUE(fn.findPlug("amount", true).setDouble(0.75));
+    ASSERT_TRUE(fn.findPlug("side", true).setShort(5));
+    ASSERT_TRUE(fn.findPlug("aimY", true).setDouble(-2.0));
+
+    const std::string saved = save("made.ma");
+    EXPECT_EQ(countOf(saved, "addAttr"), 6u) << saved;
+    open("made.ma", saved);
+    EXPECT_EQ(numberAt(node("holder"), "amount"), 0.75);
+    EXPECT_EQ(numberAt(node("holder"), "side"), 5.0);
+    EXPECT_EQ(numberAt(node("holder"), "aimY"), -2.0);
+    EXPECT_EQ(node("holder").findAttribute("amount")->minimum, -1.0);
+    EXPECT_TRUE(node("holder").findAttribute("amount")->keyable);
+
+    // The binary form has no place for them: it warns and still opens.
+    app.clearLog();
+    save("made.mb");
+    const auto log = app.logEntries();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const host::LogEntry& entry) {
+        return entry.text.find("'holder' are not stored") != std::string::npos;
+    }));
+    ASSERT_TRUE(host::openScene(file("made.mb")));
+    EXPECT_EQ(node("holder").findAttribute("amount"), nullptr);
+}
+
+TEST_F(HostSceneFilesTest, DamagedAddAttrIsRefusedWithItsLine) {
+    const std::string head = "//Maya ASCII 2019 scene\ncreateNode transform -n \"ctrl\";\n";
+    const struct {
+        const char* statement;
+        const char* message;
+    } cases[] = {
+        {"\taddAttr -ci true -sn \"a\" -ln;\n", "-ln needs a value"},
+        {"\taddAttr -ci true -sn \"a\" -ln \"a\" -min high -at \"double\";\n", "-min needs a number"},
+        {"\taddAttr -ci true -at \"double\";\n", "needs -ln or -sn"},
+        {"\taddAttr -ci true -sn \"tx\" -ln \"translateX\" -at \"double\";\n", "translateX"},
+    };
+    for (const auto& c : cases) {
+        MStatus status;
+        open("damaged.ma", head + c.statement, &status);
+        EXPECT_FALSE(status) << c.statement;
+        const std::string message = status.errorString().asChar();
+        EXPECT_NE(message.find("line 3"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+    // A compound whose children do not all come is kept as text, with a warning.
+    const std::vector<std::string> warnings =
+        open("partial.ma", head + "\taddAttr -ci true -sn \"o\" -ln \"o\" -at \"double3\" -nc 3;\n"
+                                  "\taddAttr -ci true -sn \"ox\" -ln \"ox\" -at \"double\" -p \"o\";\n");
+    EXPECT_EQ(node("ctrl").findAttribute("o"), nullptr);
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(countOf(save("partial.ma"), "addAttr"), 2u);
+}
+
+// ---- units ----
+
+namespace {
+
+// Two joints bending a strip of two quads, fed through a tweak (its newer control points) and a skin
+// cluster whose bind pre-matrices and geometry matrix carry translations: every length in units of
+// `centimetersPerUnit`.
+std::string skinnedStrip(const char* unit, double centimetersPerUnit) {
+    const auto length = [&](double centimeters) { return host::formatDouble(centimeters / centimetersPerUnit); };
+    return std::string("//Maya ASCII 2019 scene\n") + "currentUnit -l " + unit + " -a degree -t film;\n" +
+           "createNode joint -n \"root\";\n"
+           "\tsetAttr \".t\" -type \"double3\" 0 " + length(10) + " 0 ;\n"
+           "createNode joint -n \"tip\" -p \"root\";\n"
+           "\tsetAttr \".t\" -type \"double3\" " + length(20) + " 0 0 ;\n"
+           "\tsetAttr \".r\" -type \"double3\" 0 0 40 ;\n"
+           "createNode transform -n \"strip\";\n"
+           "createNode mesh -n \"stripShape\" -p \"strip\";\n"
+           "createNode mesh -n \"stripShapeOrig\" -p \"strip\";\n"
+           "\tsetAttr \".io\" yes;\n"
+           "\tsetAttr -s 6 \".vt[0:5]\" 0 0 " + length(5) + " " + length(20) + " 0 " + length(5) + " " +
+           length(40) + " 0 " + length(5) + " 0 0 " + length(-5) + " " + length(20) + " 0 " + length(-5) + " " +
+           length(40) + " 0 " + length(-5) + ";\n"
+           "\tsetAttr -s 7 \".ed[0:6]\" 0 1 0 1 2 0 3 4 0 4 5 0 0 3 0 1 4 1 2 5 0;\n"
+           "\tsetAttr -s 2 \".fc[0:1]\" -type \"polyFaces\" f 4 0 5 -3 -5 f 4 1 6 -4 -6;\n"
+           "createNode tweak -n \"tweak1\";\n"
+           "\tsetAttr -s 2 \".pl[0].cp[4:5]\" -type \"double3\" 0 " + length(3) + " 0 0 0 " + length(1) + ";\n"
+           "createNode skinCluster -n \"skinCluster1\";\n"
+           "\tsetAttr -s 6 \".wl\";\n"
+           "\tsetAttr \".wl[0:5].w\" 1 0 1 2 0 0.5 1 0.5 1 1 1 1 0 1 2 0 0.25 1 0.75 1 1 1;\n"
+           "\tsetAttr \".pm[0]\" -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 0 " + length(-10) + " 0 1;\n"
+           "\tsetAttr \".pm[1]\" -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 " + length(-20) + " " + length(-10) +
+           " 0 1;\n"
+           "\tsetAttr \".gm\" -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 0 " + length(10) + " " + length(2) + " 1;\n"
+           "connectAttr \"stripShapeOrig.w\" \"tweak1.ip[0].ig\";\n"
+           "connectAttr \"tweak1.og[0]\" \"skinCluster1.ip[0].ig\";\n"
+           "connectAttr \"skinCluster1.og[0]\" \"stripShape.i\";\n"
+           "connectAttr \"root.wm\" \"skinCluster1.ma[0]\";\n"
+           "connectAttr \"tip.wm\" \"skinCluster1.ma[1]\";\n";
+}
+
+} // namespace
+
+TEST_F(HostSceneFilesTest, FileInMetersSkinsAsTheSameRigInCentimeters) {
+    const auto deformedPoints = [&](const char* unit, double size) {
+        open(std::string("strip_") + unit + ".ma", skinnedStrip(unit, size));
+        MPointArray points;
+        EXPECT_TRUE(MFnMesh(node("stripShape").object()).getPoints(points));
+        return points;
+    };
+    const MPointArray centimeters = deformedPoints("centimeter", 1.0);
+    ASSERT_EQ(centimeters.length(), 6u);
+    // Every length takes part: joint translations, points, the tweak's control points (which move
+    // vertices 4 and 5 before they are skinned) and the matrices' translation rows.
+    for (const auto& unit : {std::pair<const char*, double>{"meter", 100.0}, {"inch", 2.54}}) {
+        const MPointArray converted = deformedPoints(unit.first, unit.second);
+        ASSERT_EQ(converted.length(), 6u) << unit.first;
+        for (unsigned int k = 0; k < 6; ++k) {
+            EXPECT_TRUE(converted[k].isEquivalent(centimeters[k], 1e-4))
+                << unit.first << " vertex " << k << ": " << converted[k].x << " " << converted[k].y << " "
+                << converted[k].z << " against " << centimeters[k].x << " " << centimeters[k].y << " "
+                << centimeters[k].z;
+        }
+    }
+
+    // Edited and saved, the skin cluster's matrices go back into meters.
+    open("strip_m.ma", skinnedStrip("meter", 100.0));
+    host::Node& skin = node("skinCluster1");
+    ASSERT_TRUE(app.scene().setValue(skin, host::PlugPath(skin.findAttribute("mi")), 3.0, nullptr));
+    const std::vector<Block> savedBlocks = blocksOf(save("strip_m.ma"));
+    const Block* saved = nodeBlock(savedBlocks, "skinCluster1");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(contains(*saved, "setAttr \".pm[1]\" -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 -0.2 -0.1 0 1"))
+        << describe({*saved});
+    EXPECT_TRUE(contains(*saved, "setAttr \".gm\" -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0.1 0.02 1"))
+        << describe({*saved});
+}
+
+TEST_F(HostSceneFilesTest, MeshesFedByHistoryVelmoraCannotEvaluateSaySoAtOpen) {
+    const std::string text = "//Maya ASCII 2019 scene\n"
+                             "createNode transform -n \"box\";\n"
+                             "createNode mesh -n \"boxShape\" -p \"box\";\n"
+                             "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n"
+                             "\tsetAttr -s 3 \".ed[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+                             "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n"
+                             "createNode transform -n \"pipe\";\n"
+                             "createNode mesh -n \"pipeShape\" -p \"pipe\";\n"
+                             "createNode transform -n \"plain\";\n"
+                             "createNode mesh -n \"plainShape\" -p \"plain\";\n"
+                             "createNode polyCube -n \"polyCube1\";\n"
+                             "createNode polyExtrudeFace -n \"polyExtrudeFace1\";\n"
+                             "createNode polyCylinder -n \"polyCylinder1\";\n"
+                             "\tsetAttr \".rcp\" 1;\n"
+                             "createNode polyPlane -n \"polyPlane1\";\n"
+                             "connectAttr \"polyCube1.out\" \"polyExtrudeFace1.ip\";\n"
+                             "connectAttr \"polyExtrudeFace1.out\" \"boxShape.i\";\n"
+                             "connectAttr \"polyCylinder1.out\" \"pipeShape.i\";\n"
+                             "connectAttr \"polyPlane1.out\" \"plainShape.i\";\n";
+    const std::vector<std::string> warnings = open("history.ma", text);
+    const auto named = [&](const std::string& part) {
+        return std::count_if(warnings.begin(), warnings.end(),
+                             [&](const std::string& warning) { return warning.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(named("mesh boxShape: its input comes from polyExtrudeFace1, which velmora cannot evaluate; the mesh "
+                    "keeps its saved shape"),
+              1)
+        << ::testing::PrintToString(warnings);
+    EXPECT_EQ(named("mesh pipeShape: its input comes from polyCylinder1, which velmora cannot evaluate; the mesh "
+                    "keeps its saved shape (it has none)"),
+              1)
+        << ::testing::PrintToString(warnings);
+    EXPECT_EQ(named("plainShape"), 0);
+
+    // Reading the meshes afterwards says nothing again.
+    app.clearLog();
+    EXPECT_EQ(MFnMesh(node("boxShape").object()).numVertices(), 3);
+    MFnMesh(node("pipeShape").object()).numVertices();
+    EXPECT_EQ(MFnMesh(node("plainShape").object()).numVertices(), 121);
+    const auto log = app.logEntries();
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const host::LogEntry& entry) {
+        return entry.kind == host::MessageKind::Warning;
+    })) << (log.empty() ? std::string() : log.front().text);
 }

@@ -39,6 +39,8 @@ public:
     MObject attribute(unsigned int index, MStatus* status = nullptr) const;
     unsigned int attributeCount(MStatus* status = nullptr) const;
     bool hasAttribute(const MString& attributeName, MStatus* status = nullptr) const;
+    // Adds a dynamic attribute (one made by an attribute function set's create) to this node alone.
+    MStatus addAttribute(const MObject& attribute);
 
     // The plug-in's node object; null for the host's own node types.
     MPxNode* userNode(MStatus* status = nullptr) const;

@@ -3,12 +3,14 @@
 // being loaded (not through the command engine, so a file is read as data and never runs commands).
 // A statement ends at its ';' and may run over several lines. Every statement is also kept, as read, in
 // the file's document (KeptDocument.h): nodes of types this host lacks (opaque nodes, with a warning),
-// attributes their types lack, dynamic attributes, uuids, plug-in requirements, file information,
-// relationships and the statements under select -ne are kept there only. A statement of an unknown
+// attributes their types lack, uuids, plug-in requirements, file information, relationships and the
+// statements under select -ne are kept there only. addAttr statements are kept and also make the
+// dynamic attribute on the node (DynamicAttributes.h) when it is of a kind this host models. A statement of an unknown
 // command or a damaged value is an error naming the file and line.
 #include "SceneFileIO.h"
 #include "HostValues.h"
 #include "KeptDocument.h"
+#include "DynamicAttributes.h"
 
 #include <host/graph/NodeRegistry.h>
 #include <host/skinning/SkinClusterNode.h>
@@ -146,12 +148,7 @@ public:
             return rename(args, raw, error);
         }
         if (command == "addAttr") {
-            if (target_ == Target::None) {
-                error = "addAttr before the first node";
-                return false;
-            }
-            addChild(raw, false, false);
-            return true;
+            return addAttr(args, raw, error);
         }
         if ((command == "lockNode" || command == "instanceable") && indented && target_ != Target::None) {
             addChild(raw, false, false);
@@ -178,7 +175,10 @@ public:
     // A setAttr that the fast reader applied to the current node.
     void applied(std::string_view raw) { addChild(raw, true, false); }
 
-    bool finish(std::string& error) { return flushMesh(error); }
+    bool finish(std::string& error) {
+        dynamicAttributes_.endNode();
+        return flushMesh(error);
+    }
 
 private:
     enum class Target { None, Node, Statement };
@@ -209,6 +209,7 @@ private:
     }
 
     bool setTarget(Target target, std::size_t index, Node* node, std::string& error) {
+        dynamicAttributes_.endNode();
         if (!flushMesh(error)) {
             return false;
         }
@@ -314,6 +315,7 @@ private:
             return false;
         }
         record.name = SceneBuilder::leafName(record.name);
+        dynamicAttributes_.endNode();
         if (!flushMesh(error)) {
             return false;
         }
@@ -344,7 +346,7 @@ private:
         const auto type = NodeRegistry::instance().find(record.typeName);
         Node* node = nullptr;
         Node* existing = nameShared ? nullptr : builder_.findNode(record.name);
-        if (record.shared && existing != nullptr && &existing->type() == type.get()) {
+        if (record.shared && existing != nullptr && &existing->type().registered() == type.get()) {
             // A shared node the scene has already: the statements under it are for that node.
             if (!builder_.setCurrentNode(existing, error)) {
                 return false;
@@ -458,6 +460,29 @@ private:
             document_.nodes[targetIndex_].uuid = args[1].text;
         }
         addChild(raw, true, false);
+        return true;
+    }
+
+    // An attribute added to the node the statements are under: made on the scene's node (kinds this
+    // host models) and kept as read, to be written back once.
+    bool addAttr(const std::vector<Argument>& args, std::string_view raw, std::string& error) {
+        if (target_ == Target::None) {
+            error = "addAttr before the first node";
+            return false;
+        }
+        Node* node = builder_.currentNode();
+        if (target_ == Target::Node && node != nullptr) {
+            DynamicAttributeReader::Outcome outcome = DynamicAttributeReader::Outcome::Kept;
+            std::string made;
+            if (!dynamicAttributes_.read(*node, args, outcome, made, error)) {
+                error = "addAttr: " + error;
+                return false;
+            }
+            if (outcome == DynamicAttributeReader::Outcome::Made) {
+                document_.nodes[targetIndex_].addedAttributes.push_back(made);
+            }
+        }
+        addChild(raw, false, false);
         return true;
     }
 
@@ -1015,6 +1040,7 @@ private:
     KeptDocument& document_;
     std::size_t indexLimit_;
     Target target_ = Target::None;
+    DynamicAttributeReader dynamicAttributes_;
     std::size_t targetIndex_ = 0;
     // The records of the file's nodes by name (several DAG nodes may share one).
     std::map<std::string, std::vector<std::size_t>> recordsByName_;
@@ -1579,6 +1605,43 @@ private:
     std::vector<double> rowWeights_;
 };
 
+// A mesh fed by modelling history velmora cannot evaluate keeps the shape the file gave it; it says so
+// as the file opens, once, naming the node. History of a type this host lacks is known from the file's
+// kept connections; a construction node it has (a primitive with options it does not build) is
+// evaluated alone, and only when it gives nothing is the mesh read, to report it as it would be at
+// its first evaluation.
+void warnUnevaluableHistory(const KeptDocument& document) {
+    std::set<const Node*> reported;
+    for (const KeptConnection& connection : document.connections) {
+        const std::shared_ptr<Node> mesh = connection.destination.lock();
+        if (mesh == nullptr || !mesh->type().isA("mesh") || reported.count(mesh.get()) != 0 ||
+            (connection.destinationRest != ".i" && connection.destinationRest != ".inMesh")) {
+            continue;
+        }
+        const Attribute* outMesh = mesh->findAttribute("outMesh");
+        if (!connection.applied && !connection.sourceKnown) {
+            reported.insert(mesh.get());
+            const Value saved = mesh->storedValue(PlugPath(outMesh));
+            const MObject* data = std::get_if<MObject>(&saved);
+            displayMessage(MessageKind::Warning,
+                           "mesh " + mesh->name() + ": its input comes from " + connection.sourceNode +
+                               ", which velmora cannot evaluate; the mesh keeps its saved shape" +
+                               (data != nullptr && !data->isNull() ? "" : " (it has none)"));
+            continue;
+        }
+        const std::shared_ptr<Node> source = connection.source.lock();
+        if (!connection.applied || source == nullptr || !source->type().isA("polyPrimitive")) {
+            continue;
+        }
+        const Value output = source->readValue(connection.sourcePath);
+        const MObject* data = std::get_if<MObject>(&output);
+        if (data == nullptr || data->isNull()) {
+            reported.insert(mesh.get());
+            mesh->readValue(PlugPath(outMesh));
+        }
+    }
+}
+
 } // namespace
 
 bool readAscii(std::string_view contents, SceneBuilder& builder, KeptDocument& document, std::string& error) {
@@ -1591,6 +1654,7 @@ bool readAscii(std::string_view contents, SceneBuilder& builder, KeptDocument& d
         error = "end of file: " + message;
         return false;
     }
+    warnUnevaluableHistory(document);
     return true;
 }
 

@@ -20,6 +20,7 @@
 // AsciiSceneReader.cpp reads them back.
 #include "SceneFileIO.h"
 #include "KeptDocument.h"
+#include "DynamicAttributes.h"
 
 #include <host/script/ScriptArguments.h>
 #include <host/script/ScriptParser.h>
@@ -61,6 +62,16 @@ public:
         }
         out += ";\n";
         current_ = &node;
+        dynamicAttributes(node, {});
+    }
+
+    // addAttr statements for the node's dynamic attributes, but those named in `written`.
+    void dynamicAttributes(const Node& node, const std::vector<std::string>& written) {
+        for (const Attribute* attribute : node.dynamicAttributes()) {
+            if (std::find(written.begin(), written.end(), attribute->longName) == written.end()) {
+                text() += addAttrStatements(*attribute);
+            }
+        }
     }
 
     void value(const PlugRun& plug, const Value& value) override {
@@ -635,6 +646,7 @@ private:
                 sink_.statement(line);
             }
         }
+        sink_.dynamicAttributes(node, record != nullptr ? record->addedAttributes : std::vector<std::string>());
         // Again in the host's style: meshes as the host writes them, in the file's units.
         NodeValues again;
         again.sink.setCurrent(node);

@@ -255,12 +255,59 @@ private:
     std::vector<std::string> errors_;
 };
 
+// Passes on what the binary form can hold: it has no record of attributes added to one node, so their
+// values and connections are left out (and the save warns), rather than written where a reader would
+// not find them.
+class StaticAttributesSink : public SceneSink {
+public:
+    explicit StaticAttributesSink(SceneSink& out) : out_(out) {}
+
+    void node(const Node& node, const Node* dagParent) override {
+        out_.node(node, dagParent);
+        if (!node.dynamicAttributes().empty()) {
+            leftOut_.push_back(node.name());
+        }
+    }
+    void value(const PlugRun& plug, const Value& value) override {
+        if (!plug.path.attribute->dynamic) {
+            out_.value(plug, value);
+        }
+    }
+    void numbers(const PlugRun& plug, const double* values) override {
+        if (!plug.path.attribute->dynamic) {
+            out_.numbers(plug, values);
+        }
+    }
+    void arraySize(const PlugRun& plug, unsigned int size) override {
+        if (!plug.path.attribute->dynamic) {
+            out_.arraySize(plug, size);
+        }
+    }
+    void connection(const Node& source, const PlugPath& sourcePath, const Node& destination,
+                    const PlugPath& destinationPath) override {
+        if (!sourcePath.attribute->dynamic && !destinationPath.attribute->dynamic) {
+            out_.connection(source, sourcePath, destination, destinationPath);
+        }
+    }
+    // The nodes whose dynamic attributes were left out.
+    const std::vector<std::string>& leftOut() const { return leftOut_; }
+
+private:
+    SceneSink& out_;
+    std::vector<std::string> leftOut_;
+};
+
 } // namespace
 
 bool writeBinary(Scene& scene, std::vector<std::string>& blocks, std::vector<std::string>& errors,
                  std::vector<std::string>& warnings) {
     BinarySink sink;
-    const std::vector<Requirement> requirements = walkScene(scene, sink, warnings);
+    StaticAttributesSink staticOnly(sink);
+    const std::vector<Requirement> requirements = walkScene(scene, staticOnly, warnings);
+    for (const std::string& name : staticOnly.leftOut()) {
+        warnings.push_back("the attributes added to '" + name +
+                           "' are not stored in the binary form; save as .ma to keep them");
+    }
     errors = sink.errors();
     if (!errors.empty()) {
         return false;

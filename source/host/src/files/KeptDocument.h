@@ -45,6 +45,9 @@ struct KeptNode {
     // interface flags such as -k and -l, lockNode): written again when the node is written from the
     // scene.
     std::vector<std::string> kept;
+    // The long names of the dynamic attributes its addAttr statements made on the scene's node (kept
+    // above, so not written again from the scene).
+    std::vector<std::string> addedAttributes;
 
     // The node as it was when the file was read: a node that still has this name, parent and value
     // text is written back as read.

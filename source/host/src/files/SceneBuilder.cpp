@@ -279,15 +279,33 @@ namespace {
 
 enum class Measure { None, Length, Angle };
 
+// Lengths besides the transforms': mesh points, a matrix's translation row (every matrix a file gives is
+// a placement: a world matrix, a skin cluster's bind pre-matrices .pm[] and geometry matrix .gm, a
+// joint's bind pose .bps, a bind pose's .wm[]), the primitives' sizes and the tweak's per-vertex offsets.
+// Matrices in the "xform" form (a bind pose's .xm[]) are kept as text and written back as read, so
+// their units never change.
 Measure measureOf(const Node& node, const Attribute& attribute) {
     if (attribute.dataType == MFnData::kMesh && attribute.kind == AttributeKind::Typed) {
         return Measure::Length;
     }
-    if (node.type().kind != NodeKind::Transform) {
-        return Measure::None;
+    if (attribute.holdsMatrix()) {
+        return Measure::Length;
     }
     // A child of a tuple measures as its parent.
     const std::string& name = attribute.parent != nullptr ? attribute.parent->longName : attribute.longName;
+    const NodeType& type = node.type();
+    if (type.isA("polyPrimitive")) {
+        static const std::set<std::string> sizes = {"width", "height", "depth", "radius"};
+        return sizes.count(name) != 0 ? Measure::Length : Measure::None;
+    }
+    if (type.isA("tweak")) {
+        // An offset (a tuple in a list) or one of its axes.
+        const auto isOffset = [](const std::string& offset) { return offset == "vertex" || offset == "controlPoints"; };
+        return isOffset(attribute.longName) || isOffset(name) ? Measure::Length : Measure::None;
+    }
+    if (type.kind != NodeKind::Transform) {
+        return Measure::None;
+    }
     static const std::set<std::string> lengths = {"translate", "rotatePivot", "scalePivot", "rotatePivotTranslate",
                                                   "scalePivotTranslate"};
     static const std::set<std::string> angles = {"rotate", "jointOrient", "rotateAxis"};
@@ -311,6 +329,13 @@ Value convertUnits(const Node& node, const Attribute& attribute, const Value& va
     const double factor = toScene ? size : 1.0 / size;
     if (const double* number = std::get_if<double>(&value)) {
         return *number * factor;
+    }
+    if (const MMatrix* matrix = std::get_if<MMatrix>(&value)) {
+        MMatrix scaled = *matrix;
+        for (unsigned int column = 0; column < 3; ++column) {
+            scaled[3][column] *= factor;
+        }
+        return scaled;
     }
     const MObject* data = std::get_if<MObject>(&value);
     if (data == nullptr || data->isNull()) {

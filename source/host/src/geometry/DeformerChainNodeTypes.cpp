@@ -2,8 +2,9 @@
 //   mesh(Orig).outMesh -> groupParts.inputGeometry -> tweak.input[0].inputGeometry
 //   tweak.outputGeometry[0] -> groupParts.inputGeometry -> skinCluster.input[0].inputGeometry
 // "groupParts" passes its input geometry through (its component list, usually vtx[*], names the
-// members of a group and does not change the points). "tweak" adds its per-vertex offsets
-// vlist[k].vertex[i] to input[k]'s points (files mostly hold zeros there). "groupId", "objectSet" and
+// members of a group and does not change the points). "tweak" adds its per-vertex offsets to input[k]'s
+// points: vlist[k].vertex[i] in older files, plist[k].controlPoints[i] in newer ones (both when a file
+// gives both; files mostly hold zeros there). "groupId", "objectSet" and
 // "dagPose" hold what files give them (group ids, set membership, the bind pose) and evaluate nothing.
 #include <host/dag/BuiltInNodes.h>
 #include <host/geometry/DeformerInput.h>
@@ -39,6 +40,8 @@ struct TweakAttributes {
     const Attribute* outputGeometry = nullptr;
     const Attribute* vertex = nullptr;
     const Attribute* offset[3] = {nullptr, nullptr, nullptr};
+    const Attribute* controlPoint = nullptr;
+    const Attribute* controlOffset[3] = {nullptr, nullptr, nullptr};
 };
 
 GroupPartsAttributes groupParts;
@@ -92,35 +95,44 @@ private:
         node.markClean(output);
     }
 
-    // The input's points moved by the offsets of vlist[index]; the input itself when none is set.
+    // The input's points moved by the offsets of vlist[index] and plist[index]; the input itself when
+    // none is set.
     static std::shared_ptr<const MeshGeometry> tweaked(Node& node, unsigned int index) {
         const auto input = deformerInputGeometry(node, PlugPath(tweak.inputGeometry, {index}));
         if (input == nullptr) {
             return nullptr;
         }
         std::vector<float> points;
-        const std::size_t vertexCount = static_cast<std::size_t>(input->vertexCount());
-        for (const unsigned int v : node.existingIndices(PlugPath(tweak.vertex, {index, kNoIndex}))) {
-            if (v >= vertexCount) {
-                continue; // offsets past the mesh's vertices move nothing
-            }
-            for (unsigned int axis = 0; axis < 3; ++axis) {
-                const double offset = numberOf(node.readValue(PlugPath(tweak.offset[axis], {index, v})));
-                if (offset == 0.0) {
-                    continue;
-                }
-                if (points.empty()) {
-                    points = input->pointArray();
-                }
-                points[3 * v + axis] = static_cast<float>(points[3 * v + axis] + offset);
-            }
-        }
+        addOffsets(node, index, *input, tweak.vertex, tweak.offset, points);
+        addOffsets(node, index, *input, tweak.controlPoint, tweak.controlOffset, points);
         if (points.empty()) {
             return input;
         }
         std::string error;
         const auto moved = input->withPoints(std::move(points), &error);
         return moved != nullptr ? moved : input;
+    }
+
+    // Adds the offsets of one list (`perVertex`[index][v], with `axes` its children) to `points`, which
+    // is filled from the input at the first offset that is not zero.
+    static void addOffsets(Node& node, unsigned int index, const MeshGeometry& input, const Attribute* perVertex,
+                           const Attribute* const (&axes)[3], std::vector<float>& points) {
+        const std::size_t vertexCount = static_cast<std::size_t>(input.vertexCount());
+        for (const unsigned int v : node.existingIndices(PlugPath(perVertex, {index, kNoIndex}))) {
+            if (v >= vertexCount) {
+                continue; // offsets past the mesh's vertices move nothing
+            }
+            for (unsigned int axis = 0; axis < 3; ++axis) {
+                const double offset = numberOf(node.readValue(PlugPath(axes[axis], {index, v})));
+                if (offset == 0.0) {
+                    continue;
+                }
+                if (points.empty()) {
+                    points = input.pointArray();
+                }
+                points[3 * v + axis] = static_cast<float>(points[3 * v + axis] + offset);
+            }
+        }
     }
 };
 
@@ -203,17 +215,35 @@ MStatus initializeTweak(NodeType&) {
     compound.setArray(true);
     MPxNode::addAttribute(vlist);
 
-    for (const MObject* source :
-         {&input, &inputGeometry, &vlist, &vertex, static_cast<const MObject*>(&offsets[0]),
-          static_cast<const MObject*>(&offsets[1]), static_cast<const MObject*>(&offsets[2])}) {
+    const char* const controlLong[3] = {"xValue", "yValue", "zValue"};
+    const char* const controlShort[3] = {"xv", "yv", "zv"};
+    MObject controlOffsets[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        controlOffsets[axis] = numeric.create(controlLong[axis], controlShort[axis], MFnNumericData::kDouble, 0.0);
+    }
+    const MObject controlPoints =
+        numeric.create("controlPoints", "cp", controlOffsets[0], controlOffsets[1], controlOffsets[2]);
+    numeric.setArray(true);
+    const MObject plist = compound.create("plist", "pl");
+    compound.addChild(controlPoints);
+    compound.setArray(true);
+    MPxNode::addAttribute(plist);
+
+    for (const MObject* source : {&input, &inputGeometry, &vlist, &vertex, &plist, &controlPoints}) {
         MPxNode::attributeAffects(*source, output);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        MPxNode::attributeAffects(offsets[axis], output);
+        MPxNode::attributeAffects(controlOffsets[axis], output);
     }
     tweak.input = added(input);
     tweak.inputGeometry = added(inputGeometry);
     tweak.outputGeometry = added(output);
     tweak.vertex = added(vertex);
+    tweak.controlPoint = added(controlPoints);
     for (int axis = 0; axis < 3; ++axis) {
         tweak.offset[axis] = added(offsets[axis]);
+        tweak.controlOffset[axis] = added(controlOffsets[axis]);
     }
     return MStatus::kSuccess;
 }

@@ -5,8 +5,9 @@
 //
 // Each subdivision count has two attributes, as on the host's nodes (subdivisionsWidth/.sw and
 // subdivisionsX/.sx, ...): the first one holding a value other than its default is used.
-// What the primitives cannot build is not guessed: an axis other than +Y, a rounded cylinder cap or a
-// size or count out of range gives no output, and the mesh fed by it keeps the shape it was saved with.
+// An axis other than +Y turns the primitive built around +Y so that its up points along the axis. What
+// the primitives cannot build is not guessed: a rounded cylinder cap, an axis of no length or a size or
+// count out of range gives no output, and the mesh fed by it keeps the shape it was saved with.
 // createUVs (.cuv) is kept; the primitives always carry the host's default UV layout.
 #include <host/dag/BuiltInNodes.h>
 #include <host/geometry/MeshGeometry.h>
@@ -50,7 +51,8 @@ struct PrimitiveValues {
         const double chosen = a != fallback ? a : b;
         return std::isfinite(chosen) && std::fabs(chosen) < 1e9 ? static_cast<int>(chosen) : -1;
     }
-    bool axisIsY() const {
+    // The axis the primitive's up (+Y) is turned to, as given (not normalized).
+    MVector axis() const {
         const Attribute* axis = node.findAttribute("axis");
         MVector direction;
         for (unsigned int i = 0; i < 3; ++i) {
@@ -58,9 +60,38 @@ struct PrimitiveValues {
             const double* number = std::get_if<double>(&value);
             direction[i] = number != nullptr ? *number : 0.0;
         }
-        return direction.x == 0.0 && direction.z == 0.0 && direction.y > 0.0;
+        return direction;
     }
 };
+
+// The primitive built around +Y turned so that +Y points along `axis`, by the shortest turn that does
+// it (about X for -Y); null for an axis of no length.
+std::shared_ptr<const MeshGeometry> turnedToAxis(std::shared_ptr<const MeshGeometry> geometry, MVector axis) {
+    const double length = axis.length();
+    if (geometry == nullptr || !(length > 0.0) || !std::isfinite(length)) {
+        return nullptr;
+    }
+    axis = axis / length;
+    if (axis.x == 0.0 && axis.z == 0.0 && axis.y > 0.0) {
+        return geometry;
+    }
+    // Rodrigues' rotation about up x axis by the angle between them.
+    const MVector up(0.0, 1.0, 0.0);
+    MVector turn = up ^ axis;
+    const double sine = turn.length();
+    const double cosine = up * axis;
+    turn = sine > 1e-12 ? turn / sine : MVector(1.0, 0.0, 0.0);
+    std::vector<float> points = geometry->pointArray();
+    for (std::size_t k = 0; k + 2 < points.size(); k += 3) {
+        const MVector p(points[k], points[k + 1], points[k + 2]);
+        const MVector turned = p * cosine + (turn ^ p) * sine + turn * ((turn * p) * (1.0 - cosine));
+        points[k] = static_cast<float>(turned.x);
+        points[k + 1] = static_cast<float>(turned.y);
+        points[k + 2] = static_cast<float>(turned.z);
+    }
+    std::string error;
+    return geometry->withPoints(std::move(points), &error);
+}
 
 using PrimitiveBuilder = std::function<std::shared_ptr<const MeshGeometry>(const PrimitiveValues&)>;
 
@@ -76,7 +107,7 @@ public:
         }
         Node& node = *nodeOf(thisMObject());
         const PrimitiveValues values{node};
-        const auto geometry = values.axisIsY() ? build_(values) : nullptr;
+        const auto geometry = turnedToAxis(build_(values), values.axis());
         const PlugPath output(outputAttribute);
         node.storeValue(output, geometry != nullptr ? MObject(std::make_shared<MeshDataObject>(geometry))
                                                     : MObject());

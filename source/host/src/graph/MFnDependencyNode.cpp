@@ -176,6 +176,19 @@ bool MFnDependencyNode::hasAttribute(const MString& attributeName, MStatus* stat
     return node->findAttribute(attributeName.str()) != nullptr;
 }
 
+MStatus MFnDependencyNode::addAttribute(const MObject& attribute) {
+    const std::shared_ptr<host::Node> node = host::nodeOf(object_);
+    const std::shared_ptr<host::Attribute> added = host::attributeOf(attribute);
+    if (node == nullptr || added == nullptr) {
+        return MStatus::kInvalidParameter;
+    }
+    std::string error;
+    const MStatus status = node->addDynamicAttribute(added, error);
+    return status ? status
+                  : host::Scene::fail("Cannot add an attribute to '" + node->name() + "': " + error,
+                                      status.statusCode());
+}
+
 MPxNode* MFnDependencyNode::userNode(MStatus* status) const {
     VLM_NODE_OR(nullptr)
     if (node->type().builtIn) {

@@ -43,6 +43,17 @@ bool NodeExtension::internalArrayIndices(const MPlug&, std::vector<unsigned int>
 
 // ---- Node ----
 
+namespace {
+
+void markDynamic(Attribute& attribute) {
+    attribute.dynamic = true;
+    for (const auto& child : attribute.children) {
+        markDynamic(*child);
+    }
+}
+
+} // namespace
+
 Node::Node(std::shared_ptr<const NodeType> type, std::unique_ptr<MPxNode> implementation)
     : type_(std::move(type)), implementation_(std::move(implementation)) {
     if (implementation_ == nullptr) {
@@ -86,6 +97,35 @@ MObject Node::attributeObject(const Attribute* attribute) const {
         return MObject();
     }
     return MObject(type_->attributes()[static_cast<std::size_t>(attribute->index)]);
+}
+
+MStatus Node::addDynamicAttribute(const std::shared_ptr<Attribute>& attribute, std::string& error) {
+    if (ownType_ == nullptr) {
+        // The copy takes over the registered type's identity and attributes (at the same positions, so
+        // that plugs made before stay valid) and the node's values stay where they are.
+        auto own = std::make_shared<NodeType>(*type_);
+        own->inheritFrom(type_);
+        own->ofOneNode = true;
+        ownType_ = std::move(own);
+    }
+    // Names must be unique on the node, the type's and other dynamic attributes' alike.
+    if (const MStatus status = ownType_->addAttribute(attribute, error); !status) {
+        return status;
+    }
+    markDynamic(*attribute);
+    type_ = ownType_;
+    root_.children.push_back(makeTree(*attribute, false));
+    return MStatus::kSuccess;
+}
+
+std::vector<const Attribute*> Node::dynamicAttributes() const {
+    std::vector<const Attribute*> added;
+    for (const Attribute* attribute : type_->topLevel()) {
+        if (attribute->dynamic) {
+            added.push_back(attribute);
+        }
+    }
+    return added;
 }
 
 // ---- DAG ----

@@ -290,7 +290,7 @@ MStatus NodeRegistry::deregisterNode(const MTypeId& id) {
                            MStatus::kInvalidParameter);
     }
     for (const auto& node : currentScene().nodes()) {
-        if (&node->type() == found->get()) {
+        if (&node->type().registered() == found->get()) {
             return Scene::fail("Cannot deregister node type '" + (*found)->name + "': node '" + node->name() +
                                "' of that type exists");
         }

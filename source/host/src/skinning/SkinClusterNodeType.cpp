@@ -312,6 +312,11 @@ MStatus initializeSkinCluster(NodeType&) {
     numeric.setObject(dropoff);
     numeric.setArray(true);
     MPxNode::addAttribute(dropoff);
+    // Each influence's lock flag, fed by the joint's lockInfluenceWeights in host-written rigs.
+    const MObject lockWeights = makeNumber("lockWeights", "lw", MFnNumericData::kBoolean, 0.0);
+    numeric.setObject(lockWeights);
+    numeric.setArray(true);
+    MPxNode::addAttribute(lockWeights);
 
     MFnTypedAttribute typed;
     const MObject inputGeometry = typed.create("inputGeometry", "ig", MFnData::kMesh);

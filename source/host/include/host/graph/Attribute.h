@@ -86,6 +86,8 @@ public:
     bool usesArrayDataBuilder = false;
     bool indexMatters = true;
     bool cached = true;
+    // Added to one node (addAttr, MFnDependencyNode::addAttribute) rather than declared by its type.
+    bool dynamic = false;
     DisconnectBehavior disconnectBehavior = DisconnectBehavior::Nothing;
 
     Value defaultValue;

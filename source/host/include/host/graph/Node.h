@@ -118,6 +118,12 @@ public:
         return type_->findAttribute(attributeName);
     }
 
+    // Adds an attribute to this node alone (its first one gives the node its own copy of its type).
+    // Fails, with a reason, when the node has an attribute of one of its names.
+    MStatus addDynamicAttribute(const std::shared_ptr<Attribute>& attribute, std::string& error);
+    // The attributes added to this node alone, top-level ones in the order they were added.
+    std::vector<const Attribute*> dynamicAttributes() const;
+
     // ---- storage ----
     // The position of `path`, or null when an element on the way does not exist.
     DataTree* find(const PlugPath& path);
@@ -165,6 +171,8 @@ private:
     DataTree makeTree(const Attribute& attribute, bool asElement) const;
 
     std::shared_ptr<const NodeType> type_;
+    // type_ once the node has dynamic attributes: its own copy of the registered type.
+    std::shared_ptr<NodeType> ownType_;
     std::unique_ptr<MPxNode> implementation_;
     NodeExtension* extension_ = nullptr;
     std::string name_;

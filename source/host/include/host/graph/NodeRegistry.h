@@ -47,6 +47,12 @@ public:
     const Attribute* worldMatrixAttribute = nullptr;
     const Attribute* parentMatrixAttribute = nullptr;
 
+    // A node's own copy of its type, made when attributes are added to that node alone: it inherits
+    // everything from the registered type (its parent) and adds the node's dynamic attributes.
+    bool ofOneNode = false;
+    // The type the registry knows: this one, or the parent of a node's own copy.
+    const NodeType& registered() const { return ofOneNode ? parent->registered() : *this; }
+
     bool isDag() const { return kind != NodeKind::Dependency; }
     bool isShape() const { return kind == NodeKind::Shape; }
     bool isA(const std::string& typeName) const;

@@ -1,6 +1,7 @@
 // joint: creates a joint (under the selected joint, if one is selected, so that consecutive calls
-// make a chain), and in edit and query modes moves or reports an existing one. Positions are in
-// world space unless -relative asks for the parent's space.
+// make a chain, the parent's scale connected to the child's inverse scale), and in edit and query
+// modes moves or reports an existing one. Positions are in world space unless -relative asks for the
+// parent's space.
 #include "BuildCommandSupport.h"
 #include <host/selection/Selection.h>
 
@@ -127,6 +128,15 @@ private:
             modifier_.createNode("joint", parent.isValid() ? parent.node() : MObject::kNullObj, &status);
         if (!status) {
             return status;
+        }
+        if (parent.isValid()) {
+            // As the host does: the parent's scale reaches the child as its inverse scale, which
+            // segment scale compensation undoes.
+            status = modifier_.connect(MFnDependencyNode(parent.node()).findPlug("scale", true),
+                                       MFnDependencyNode(joint).findPlug("inverseScale", true));
+            if (!status) {
+                return status;
+            }
         }
         MPoint position;
         if (readPosition(arguments, position)) {
