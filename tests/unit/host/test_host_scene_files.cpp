@@ -10,10 +10,10 @@
 #include <host/skinning/SkinClusterNode.h>
 #include <host/skinning/SkinWeightTable.h>
 #include <maya/MDagPath.h>
-#include <maya/MFloatArray.h>
 #include <maya/MFnMesh.h>
 #include <maya/MMatrix.h>
 #include <maya/MIntArray.h>
+#include <maya/MFloatArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
 
@@ -531,72 +531,6 @@ TEST_F(HostSceneFilesTest, SetAttrValueTypesAreReadAndWrittenBack) {
     }
 }
 
-// A file names the plug-ins it was saved with; one that cannot be loaded is a warning, and a name that
-// is a path is never loaded (a file cannot make the host load a module of its choosing).
-TEST_F(HostSceneFilesTest, RequiredPluginsThatCannotBeLoadedAreWarnings) {
-    const std::string text = "requires \"noSuchPlugin\" \"1.0\";\n"
-                             "requires \"/tmp/module\" \"1.0\";\n"
-                             "requires \"../module\" \"1.0\";\n"
-                             "createNode transform -n \"a\";\n";
-    const std::vector<std::string> warnings = open("plugins.ma", text);
-    ASSERT_EQ(warnings.size(), 3u);
-    EXPECT_NE(warnings[0].find("'noSuchPlugin' (1.0) cannot be loaded"), std::string::npos) << warnings[0];
-    EXPECT_NE(warnings[1].find("'/tmp/module' (1.0) is not a plug-in name; it is not loaded"), std::string::npos);
-    EXPECT_NE(warnings[2].find("'../module' (1.0) is not a plug-in name"), std::string::npos);
-    for (const host::LogEntry& entry : app.logEntries()) {
-        EXPECT_NE(entry.kind, host::MessageKind::Error) << entry.text;
-    }
-    EXPECT_EQ(describe(blocksOf(save("plugins.ma"))), describe(blocksOf(text)));
-}
-
-// A file in meters and radians: translations, pivots and points come into the scene in centimeters,
-// rotations and joint orients in degrees; a node velmora changed is written back in the file's units.
-TEST_F(HostSceneFilesTest, FileUnitsConvertLengthsAndAnglesBothWays) {
-    const std::string text = "//Maya ASCII 2019 scene\n"
-                             "currentUnit -l meter -a radian -t film;\n"
-                             "createNode transform -n \"grp\";\n"
-                             "\tsetAttr \".t\" -type \"double3\" 1 2 0.5 ;\n"
-                             "\tsetAttr \".rp\" -type \"double3\" 0 0.25 0 ;\n"
-                             "\tsetAttr \".ry\" 3.1415926535897931;\n"
-                             "\tsetAttr \".s\" -type \"double3\" 2 2 2 ;\n"
-                             "createNode joint -n \"j\" -p \"grp\";\n"
-                             "\tsetAttr \".jo\" -type \"double3\" 0 0 -1.5707963267948966 ;\n"
-                             "createNode mesh -n \"tri\" -p \"grp\";\n"
-                             "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n"
-                             "\tsetAttr -s 3 \".ed[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
-                             "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n";
-    open("units.ma", text);
-    host::Node& group = node("grp");
-    const auto number = [](host::Node& node, const char* attribute) {
-        return std::get<double>(node.readValue(host::PlugPath(node.findAttribute(attribute))));
-    };
-    EXPECT_DOUBLE_EQ(number(group, "tx"), 100.0);
-    EXPECT_DOUBLE_EQ(number(group, "tz"), 50.0);
-    EXPECT_DOUBLE_EQ(number(group, "ry"), 180.0);
-    EXPECT_DOUBLE_EQ(number(group, "sx"), 2.0) << "scale has no unit";
-    EXPECT_DOUBLE_EQ(number(node("j"), "joz"), -90.0);
-    if (group.findAttribute("rpy") != nullptr) {
-        EXPECT_DOUBLE_EQ(number(group, "rpy"), 25.0);
-    }
-    MPointArray points;
-    ASSERT_TRUE(MFnMesh(node("tri").object()).getPoints(points));
-    ASSERT_EQ(points.length(), 3u);
-    EXPECT_EQ(points[1], MPoint(100, 0, 0));
-
-    // Unchanged, the file comes back as it was; changed, a node is written in meters and radians.
-    EXPECT_EQ(describe(blocksOf(save("units.ma"))), describe(blocksOf(text)));
-    ASSERT_TRUE(app.scene().setValue(group, host::PlugPath(group.findAttribute("tx")), 150.0, nullptr));
-    ASSERT_TRUE(app.scene().setValue(group, host::PlugPath(group.findAttribute("ry")), 90.0, nullptr));
-    const std::vector<Block> saved = blocksOf(save("units.ma"));
-    const Block* edited = nodeBlock(saved, "grp");
-    ASSERT_NE(edited, nullptr);
-    EXPECT_TRUE(contains(*edited, "setAttr \".t\" -type \"double3\" 1.5 2 0.5")) << describe({*edited});
-    EXPECT_TRUE(contains(*edited, "setAttr \".r\" -type \"double3\" 0 1.5707963267948966 0")) << describe({*edited});
-    open("units.ma", readText(file("units.ma")));
-    EXPECT_DOUBLE_EQ(number(node("grp"), "tx"), 150.0);
-    EXPECT_DOUBLE_EQ(number(node("grp"), "ry"), 90.0);
-}
-
 // The mesh parts the host writes (.vt, .pt, .ed, .fc, .uvst) are read straight from the text when they
 // are in the host's form, and through the statement parser otherwise: a comment inside a statement
 // sends it to the parser. Each case is opened both ways ('~' marks where the comment goes: nothing, or
@@ -734,4 +668,70 @@ TEST_F(HostSceneFilesTest, MeshPartsReadFromTheTextAsTheStatementParserReadsThem
         EXPECT_EQ(fast.mesh, parsed.mesh);
         EXPECT_EQ(fast.saved, parsed.saved);
     }
+}
+
+// A file names the plug-ins it was saved with; one that cannot be loaded is a warning, and a name that
+// is a path is never loaded (a file cannot make the host load a module of its choosing).
+TEST_F(HostSceneFilesTest, RequiredPluginsThatCannotBeLoadedAreWarnings) {
+    const std::string text = "requires \"noSuchPlugin\" \"1.0\";\n"
+                             "requires \"/tmp/module\" \"1.0\";\n"
+                             "requires \"../module\" \"1.0\";\n"
+                             "createNode transform -n \"a\";\n";
+    const std::vector<std::string> warnings = open("plugins.ma", text);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[0].find("'noSuchPlugin' (1.0) cannot be loaded"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("'/tmp/module' (1.0) is not a plug-in name; it is not loaded"), std::string::npos);
+    EXPECT_NE(warnings[2].find("'../module' (1.0) is not a plug-in name"), std::string::npos);
+    for (const host::LogEntry& entry : app.logEntries()) {
+        EXPECT_NE(entry.kind, host::MessageKind::Error) << entry.text;
+    }
+    EXPECT_EQ(describe(blocksOf(save("plugins.ma"))), describe(blocksOf(text)));
+}
+
+// A file in meters and radians: translations, pivots and points come into the scene in centimeters,
+// rotations and joint orients in degrees; a node velmora changed is written back in the file's units.
+TEST_F(HostSceneFilesTest, FileUnitsConvertLengthsAndAnglesBothWays) {
+    const std::string text = "//Maya ASCII 2019 scene\n"
+                             "currentUnit -l meter -a radian -t film;\n"
+                             "createNode transform -n \"grp\";\n"
+                             "\tsetAttr \".t\" -type \"double3\" 1 2 0.5 ;\n"
+                             "\tsetAttr \".rp\" -type \"double3\" 0 0.25 0 ;\n"
+                             "\tsetAttr \".ry\" 3.1415926535897931;\n"
+                             "\tsetAttr \".s\" -type \"double3\" 2 2 2 ;\n"
+                             "createNode joint -n \"j\" -p \"grp\";\n"
+                             "\tsetAttr \".jo\" -type \"double3\" 0 0 -1.5707963267948966 ;\n"
+                             "createNode mesh -n \"tri\" -p \"grp\";\n"
+                             "\tsetAttr -s 3 \".vt[0:2]\" 0 0 0 1 0 0 0 1 0;\n"
+                             "\tsetAttr -s 3 \".ed[0:2]\" 0 1 0 1 2 0 2 0 0;\n"
+                             "\tsetAttr \".fc[0]\" -type \"polyFaces\" f 3 0 1 2;\n";
+    open("units.ma", text);
+    host::Node& group = node("grp");
+    const auto number = [](host::Node& node, const char* attribute) {
+        return std::get<double>(node.readValue(host::PlugPath(node.findAttribute(attribute))));
+    };
+    EXPECT_DOUBLE_EQ(number(group, "tx"), 100.0);
+    EXPECT_DOUBLE_EQ(number(group, "tz"), 50.0);
+    EXPECT_DOUBLE_EQ(number(group, "ry"), 180.0);
+    EXPECT_DOUBLE_EQ(number(group, "sx"), 2.0) << "scale has no unit";
+    EXPECT_DOUBLE_EQ(number(node("j"), "joz"), -90.0);
+    if (group.findAttribute("rpy") != nullptr) {
+        EXPECT_DOUBLE_EQ(number(group, "rpy"), 25.0);
+    }
+    MPointArray points;
+    ASSERT_TRUE(MFnMesh(node("tri").object()).getPoints(points));
+    ASSERT_EQ(points.length(), 3u);
+    EXPECT_EQ(points[1], MPoint(100, 0, 0));
+
+    // Unchanged, the file comes back as it was; changed, a node is written in meters and radians.
+    EXPECT_EQ(describe(blocksOf(save("units.ma"))), describe(blocksOf(text)));
+    ASSERT_TRUE(app.scene().setValue(group, host::PlugPath(group.findAttribute("tx")), 150.0, nullptr));
+    ASSERT_TRUE(app.scene().setValue(group, host::PlugPath(group.findAttribute("ry")), 90.0, nullptr));
+    const std::vector<Block> saved = blocksOf(save("units.ma"));
+    const Block* edited = nodeBlock(saved, "grp");
+    ASSERT_NE(edited, nullptr);
+    EXPECT_TRUE(contains(*edited, "setAttr \".t\" -type \"double3\" 1.5 2 0.5")) << describe({*edited});
+    EXPECT_TRUE(contains(*edited, "setAttr \".r\" -type \"double3\" 0 1.5707963267948966 0")) << describe({*edited});
+    open("units.ma", readText(file("units.ma")));
+    EXPECT_DOUBLE_EQ(number(node("grp"), "tx"), 150.0);
+    EXPECT_DOUBLE_EQ(number(node("grp"), "ry"), 90.0);
 }
