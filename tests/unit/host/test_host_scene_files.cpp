@@ -17,6 +17,7 @@
 #include <maya/MFnMesh.h>
 #include <maya/MMatrix.h>
 #include <maya/MIntArray.h>
+#include <maya/MFloatArray.h>
 #include <maya/MPlug.h>
 #include <maya/MPointArray.h>
 
@@ -531,6 +532,145 @@ TEST_F(HostSceneFilesTest, SetAttrValueTypesAreReadAndWrittenBack) {
         const std::vector<Block> saved = blocksOf(save("types.ma"));
         ASSERT_NE(nodeBlock(saved, "holder"), nullptr);
         EXPECT_EQ(describe({*nodeBlock(saved, "holder")}), describe({blocksOf(text)[1]}));
+    }
+}
+
+// The mesh parts the host writes (.vt, .pt, .ed, .fc, .uvst) are read straight from the text when they
+// are in the host's form, and through the statement parser otherwise: a comment inside a statement
+// sends it to the parser. Each case is opened both ways ('~' marks where the comment goes: nothing, or
+// "//c" at the end of a line, which moves no line) and must give the same mesh, warnings and saved
+// text, or the same error with the same line.
+TEST_F(HostSceneFilesTest, MeshPartsReadFromTheTextAsTheStatementParserReadsThem) {
+    struct Case {
+        const char* name;
+        std::string statements; // under createNode mesh -n "boxShape"
+        const char* error;      // null when it reads
+        bool crlf = false;
+        const char* saved = nullptr; // a statement the saved file holds
+        const char* mesh = nullptr;  // part of the mesh read (points, faces, UVs)
+    };
+    const char* const quadAndTriangle =
+        "0 0 0, 1 0 0, 1 1 0, 0 1 0, 2 0.5 0, \nfaces 4 3: 0 1 2 3 1 4 2\nUVs 0,0 1,0 1,1 0,1 0.5,0.5: 0 1 2 3 1 4 2";
+    // A quad and a triangle: vertices 0-3 and 4, edges 0-1 1-2 2-3 3-0 1-4 4-2, the triangle walking
+    // edge 1 backwards.
+    const std::string points = "\tsetAttr -s 5 \".vt[0:4]\"~\n\t\t0 0 0 1 0 0 1 1 0~\n\t\t0 1 0 2 0.5 0;\n";
+    const std::string edges = "\tsetAttr -s 6 \".ed[0:5]\"~\n\t\t0 1 0 1 2 0 2 3 0~\n\t\t3 0 0 1 4 1 4 2 1;\n";
+    const std::string uvs = "\tsetAttr \".uvst[0].uvsn\" -type \"string\" \"map1\";\n"
+                            "\tsetAttr -s 5 \".uvst[0].uvsp[0:4]\" -type \"float2\"~\n\t\t0 0 1 0 1 1 0 1 0.5 0.5;\n";
+    const std::string faces = "\tsetAttr -s 2 -ch 7 \".fc[0:1]\" -type \"polyFaces\"~\n"
+                              "\t\tf 4 0 1 2 3~\n\t\tmu 0 4 0 1 2 3~\n\t\tf 3 4 5 -2 mu 0 3 1 4 2;\n";
+    const std::vector<Case> cases = {
+        {"points, edges, UVs and faces", points + edges + uvs + faces, nullptr, false, nullptr, quadAndTriangle},
+        {"Windows line ends", points + edges + uvs + faces, nullptr, true, nullptr, quadAndTriangle},
+        {"ranges split, overwritten and mixed with parsed statements, tweaks, face data and holes",
+         "\tsetAttr \".vt[3:4]\"~\n\t\t0 1 0 9 9 9;\n\tsetAttr \".vt[0:2]\" // parsed in both\n\t\t0 0 0 1 0 0 1 1 0;\n"
+         "\tsetAttr \".vrts[4]\"~\n\t\t2 0.5 0;\n\tsetAttr -s 2 \".pt[1:2]\" -type \"float3\"~\n\t\t0 0 0.5 0 0 -0.5;\n" + edges +
+             "\tsetAttr \".fc[1]\" -type \"polyFaces\"~\n\t\tf 3 4 5 -2 mc 0 3 0 1 2;\n"
+             "\tsetAttr \".face[0]\" -type \"polyFaces\"~\n\t\tf 4 0 1 2 3 h 3 0 1 2 mf 4 1 1 1 1 mh 3 0 0 0;\n",
+         nullptr, false, nullptr, "0 0 0, 1 0 0.5, 1 1 -0.5, 0 1 0, 2 0.5 0, \nfaces 4 3: 0 1 2 3 1 4 2\nUVs"},
+        // A mesh with no points (its shape comes from a construction node) keeps its statements as read.
+        {"no points: kept", edges + faces + "\tsetAttr \".pt[0]\"~\n\t\t0 1 0;\n", nullptr, false,
+         "\tsetAttr -s 2 -ch 7 \".fc[0:1]\" -type \"polyFaces\"\n\t\tf 4 0 1 2 3\n"},
+        {"bad number halfway", "\tsetAttr \".vt[0:2]\"~\n\t\t0 0 0 1 0 0~\n\t\t1 x 0;\n", "expected a number, got 'x'"},
+        {"too many numbers", "\tsetAttr \".vt[0]\"~\n\t\t0 0 0 1;\n", "4 values given for 3"},
+        {"edge vertex not a whole number", "\tsetAttr \".ed[0]\"~\n\t\t0 1.5 0;\n", "bad edge vertices '0 1.5'"},
+        {"range beyond the file", "\tsetAttr \".vt[0:99999999]\"~\n\t\t0 0 0;\n", "index 99999999 is out of range"},
+        {"bad size", "\tsetAttr -s -2 \".vt[0]\"~\n\t\t0 0 0;\n", "-s needs a size"},
+        {"faces without their type", "\tsetAttr \".fc[0]\"~\n\t\tf 3 0 1 2;\n", "faces need -type \"polyFaces\""},
+        {"fewer faces than the range", "\tsetAttr \".fc[0:2]\" -type \"polyFaces\"~\n\t\tf 3 0 1 2~\n\t\tf 3 0 1 2;\n",
+         "2 faces given for 3 face indices"},
+        {"hole before a face", "\tsetAttr \".fc[0]\" -type \"polyFaces\"~\n\t\th 3 0 1 2 f 3 0 1 2;\n",
+         "'h' before the first face"},
+        {"face edge count beyond its edges", "\tsetAttr \".fc[0]\" -type \"polyFaces\"~\n\t\tf 9 0 1 2;\n",
+         "face edge count 9"},
+        {"face edge that is no edge", points + edges + "\tsetAttr \".fc[0]\" -type \"polyFaces\"~\n\t\tf 3 0 1 7;\n",
+         "face edge 7 is not an edge of the mesh"},
+        {"UVs too few", "\tsetAttr \".uvst[0].uvsp[0:1]\"~\n\t\t0 0 1;\n", "3 values given for 4"},
+    };
+    const auto describeMesh = [&]() {
+        MFnMesh mesh(node("boxShape").object());
+        MPointArray meshPoints;
+        MIntArray counts;
+        MIntArray connects;
+        MFloatArray u;
+        MFloatArray v;
+        MIntArray uvCounts;
+        MIntArray uvIds;
+        std::ostringstream out;
+        if (!mesh.getPoints(meshPoints) || !mesh.getVertices(counts, connects) || !mesh.getUVs(u, v) ||
+            !mesh.getAssignedUVs(uvCounts, uvIds)) {
+            return std::string("no mesh");
+        }
+        for (unsigned int k = 0; k < meshPoints.length(); ++k) {
+            out << meshPoints[k].x << " " << meshPoints[k].y << " " << meshPoints[k].z << ", ";
+        }
+        out << "\nfaces";
+        for (unsigned int k = 0; k < counts.length(); ++k) {
+            out << " " << counts[k];
+        }
+        for (unsigned int k = 0; k < connects.length(); ++k) {
+            out << (k == 0 ? ": " : " ") << connects[k];
+        }
+        out << "\nUVs";
+        for (unsigned int k = 0; k < u.length(); ++k) {
+            out << " " << u[k] << "," << v[k];
+        }
+        for (unsigned int k = 0; k < uvIds.length(); ++k) {
+            out << (k == 0 ? ": " : " ") << uvIds[k];
+        }
+        return out.str();
+    };
+    struct Outcome {
+        std::string error;
+        std::vector<std::string> warnings;
+        std::string mesh;
+        std::string saved;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = [&](const char* marker) {
+            std::string text = "//Maya ASCII 2019 scene\nrequires maya \"2019\";\ncreateNode transform -n \"box\";\n"
+                               "createNode mesh -n \"boxShape\" -p \"box\";\n" +
+                               c.statements + "createNode transform -n \"after\";\n";
+            for (std::size_t at = text.find('~'); at != std::string::npos; at = text.find('~', at)) {
+                text.replace(at, 1, marker);
+            }
+            for (std::size_t at = text.find('\n'); c.crlf && at != std::string::npos; at = text.find('\n', at + 2)) {
+                text.insert(at, "\r");
+            }
+            Outcome result;
+            MStatus status;
+            result.warnings = open("parts.ma", text, &status);
+            if (!status) {
+                result.error = status.errorString().asChar();
+                return result;
+            }
+            result.mesh = describeMesh();
+            // Under a renamed parent the mesh is written again from the scene, with what it keeps.
+            EXPECT_TRUE(app.scene().renameNode(node("box"), "boxed", nullptr));
+            result.saved = save("parts.ma");
+            if (c.crlf) {
+                result.saved.erase(std::remove(result.saved.begin(), result.saved.end(), '\r'), result.saved.end());
+            }
+            return result;
+        };
+        const Outcome fast = outcome("");
+        const Outcome parsed = outcome("//c");
+        if (c.error != nullptr) {
+            EXPECT_NE(fast.error.find(c.error), std::string::npos) << fast.error;
+        } else {
+            EXPECT_EQ(fast.error, "");
+        }
+        if (c.mesh != nullptr) {
+            EXPECT_NE(fast.mesh.find(c.mesh), std::string::npos) << fast.mesh;
+        }
+        if (c.saved != nullptr) {
+            EXPECT_NE(fast.saved.find(c.saved), std::string::npos) << fast.saved;
+        }
+        EXPECT_EQ(fast.error, parsed.error);
+        EXPECT_EQ(fast.warnings, parsed.warnings);
+        EXPECT_EQ(fast.mesh, parsed.mesh);
+        EXPECT_EQ(fast.saved, parsed.saved);
     }
 }
 

@@ -117,6 +117,59 @@ unsigned int elementCountOf(const std::string& plug) {
     return count > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(count);
 }
 
+// A plug of the parts the host writes a mesh in, and the elements (vertices, edges, faces, UVs) it names.
+struct MeshPartPlug {
+    enum class Kind { None, Points, Tweaks, Edges, Faces, UvSetName, UvSetPoints };
+    Kind kind = Kind::None;
+    unsigned long long first = 0;
+    unsigned long long last = 0;
+    unsigned int uvSet = 0;
+
+    unsigned long long count() const { return last - first + 1; }
+    // The numbers each element takes: a point, a tweak, or an edge's two vertices and its smoothing
+    // flag; a UV.
+    std::size_t numbersPerElement() const { return kind == Kind::UvSetPoints ? 2 : 3; }
+};
+
+// What part of a mesh `plug` names: .vt/.pt/.ed/.fc[a:b], .uvst[k].uvsn or .uvst[k].uvsp[a:b], by short
+// or long names. Kind::None for anything else (other UV set data is kept as written).
+MeshPartPlug meshPartPlug(const std::string& plug) {
+    MeshPartPlug part;
+    std::vector<PlugPart> parts;
+    if (!splitPlugParts(plug, parts) || !parts[0].indexed) {
+        return part;
+    }
+    const PlugPart& head = parts[0];
+    const PlugPart& last = parts.back();
+    using Kind = MeshPartPlug::Kind;
+    if (head.name == "uvst" || head.name == "uvSet") {
+        if (parts.size() != 2 || head.first != head.last) {
+            return part;
+        }
+        part.uvSet = static_cast<unsigned int>(std::min<unsigned long long>(head.first, 0xFFFFFFFEull));
+        if (last.name == "uvsn" || last.name == "uvSetName") {
+            part.kind = Kind::UvSetName;
+        } else if ((last.name == "uvsp" || last.name == "uvSetPoints") && last.indexed) {
+            part.kind = Kind::UvSetPoints;
+        }
+    } else if (parts.size() == 1) {
+        if (head.name == "vt" || head.name == "vrts") {
+            part.kind = Kind::Points;
+        } else if (head.name == "pt" || head.name == "pnts") {
+            part.kind = Kind::Tweaks;
+        } else if (head.name == "ed" || head.name == "edge") {
+            part.kind = Kind::Edges;
+        } else if (head.name == "fc" || head.name == "face") {
+            part.kind = Kind::Faces;
+        }
+    }
+    if (last.indexed) {
+        part.first = last.first;
+        part.last = last.last;
+    }
+    return part;
+}
+
 // Runs one statement of the file, as the script parser gives it, against the builder and the kept
 // document.
 class StatementRunner {
@@ -172,8 +225,64 @@ public:
         return false;
     }
 
-    // A setAttr that the fast reader applied to the current node.
-    void applied(std::string_view raw) { addChild(raw, true, false); }
+    // A setAttr that the fast reader applied to the current node; `meshPart` when it gave a part of a
+    // mesh (kept with the node's statements if the mesh is not put together from its parts).
+    void applied(std::string_view raw, bool meshPart) {
+        if (meshPart) {
+            rememberMeshStatement(raw);
+        }
+        addChild(raw, true, false);
+    }
+
+    // The current node when the statements under it are a mesh's, for its parts to be stored.
+    Node* currentMesh() const {
+        Node* node = builder_.currentNode();
+        return target_ == Target::Node && node != nullptr && node->type().isA("mesh") ? node : nullptr;
+    }
+
+    // Stores numbers of a mesh part (points, tweaks, edges, UVs) into the mesh's parts: `numbers` holds
+    // part.count() * part.numbersPerElement() of them. The one place that checks them and their indices.
+    bool storeMeshNumbers(Node& mesh, const MeshPartPlug& part, const std::vector<double>& numbers,
+                          std::string& error) {
+        meshNode_ = &mesh;
+        if (!checkIndex(part.last, error)) {
+            return false;
+        }
+        if (part.kind == MeshPartPlug::Kind::Edges) {
+            return storeEdges(part, numbers, error);
+        }
+        std::vector<float>& target = part.kind == MeshPartPlug::Kind::Points   ? mesh_.points
+                                     : part.kind == MeshPartPlug::Kind::Tweaks ? mesh_.tweaks
+                                                                               : mesh_.uvSetPoints[part.uvSet];
+        const std::size_t width = part.numbersPerElement();
+        if (target.size() < (part.last + 1) * width) {
+            target.resize((part.last + 1) * width, 0.0f);
+        }
+        std::transform(numbers.begin(), numbers.end(), target.begin() + static_cast<long>(part.first * width),
+                       [](double number) { return static_cast<float>(number); });
+        if (part.kind == MeshPartPlug::Kind::Points) {
+            if (mesh_.pointGiven.size() < part.last + 1) {
+                mesh_.pointGiven.resize(part.last + 1, 0);
+            }
+            std::fill(mesh_.pointGiven.begin() + static_cast<long>(part.first),
+                      mesh_.pointGiven.begin() + static_cast<long>(part.last + 1), 1);
+        }
+        return true;
+    }
+
+    // Stores faces of a mesh (`faces` holds part.count() of them; they are moved from).
+    bool storeFaces(Node& mesh, const MeshPartPlug& part, std::vector<HostFace>& faces, std::string& error) {
+        meshNode_ = &mesh;
+        if (!checkIndex(part.last, error)) {
+            return false;
+        }
+        for (unsigned long long k = 0; k < part.count(); ++k) {
+            // Faces come in order as a rule: the hint makes each insertion constant time.
+            mesh_.faces.insert_or_assign(mesh_.faces.end(), static_cast<unsigned int>(part.first + k),
+                                         std::move(faces[k]));
+        }
+        return true;
+    }
 
     bool finish(std::string& error) {
         dynamicAttributes_.endNode();
@@ -197,6 +306,13 @@ private:
         record.block += '\t';
         record.block.append(raw.data(), raw.size());
         record.block += ";\n";
+    }
+
+    // A mesh statement is kept only if the mesh is not put together from its parts (see flushMesh). Its
+    // text goes into the node's block next (addChild): where it lands there is remembered, not a copy.
+    void rememberMeshStatement(std::string_view raw) {
+        const std::size_t at = document_.nodes[targetIndex_].block.size();
+        meshStatements_.push_back(TextRange{at, raw.size() + 1}); // with its tab
     }
 
     void addItem(KeptItem::Kind kind, std::size_t index) { document_.items.push_back(KeptItem{kind, index}); }
@@ -556,8 +672,7 @@ private:
                 return false;
             }
             if (applied && isMeshStatement_) {
-                // Kept only if the mesh is not put together from its parts (see flushMesh).
-                meshStatements_.push_back("\t" + std::string(raw));
+                rememberMeshStatement(raw);
             }
         } else {
             std::vector<PlugPart> parts;
@@ -804,109 +919,55 @@ private:
 
     bool meshStatement(Node& node, const std::vector<Argument>& args, std::size_t first, const std::string& plug,
                        const std::string& typeName, bool& handled, std::string& error) {
-        std::vector<PlugPart> parts;
-        if (!splitPlugParts(plug, parts) || first == args.size()) {
-            return true;
-        }
-        const PlugPart& head = parts[0];
-        const bool points = head.name == "vt" || head.name == "vrts" || head.name == "pt" || head.name == "pnts";
-        const bool edges = head.name == "ed" || head.name == "edge";
-        const bool faces = head.name == "fc" || head.name == "face";
-        const bool uvSet = head.name == "uvst" || head.name == "uvSet";
-        if (!(points || edges || faces || uvSet) || !head.indexed) {
-            return true;
-        }
-        if ((points || edges || faces) && parts.size() != 1) {
-            return true;
-        }
-        if (uvSet && (parts.size() != 2 || head.first != head.last)) {
+        const MeshPartPlug part = meshPartPlug(plug);
+        if (part.kind == MeshPartPlug::Kind::None || first == args.size()) {
             return true;
         }
         handled = true;
-        meshNode_ = &node;
-        std::vector<double> numbers;
-        const PlugPart& last = parts.back();
-        const unsigned long long count = last.indexed ? last.last - last.first + 1 : 1;
-        if (points || edges) {
-            // Three numbers each: a point, a tweak, or an edge's two vertices and its smoothing flag.
-            if (!checkIndex(last.last, error) || !numbersAt(args, first, count * 3, numbers, error)) {
-                return false;
-            }
-            if (edges) {
-                if (mesh_.edges.size() < (last.last + 1) * 2) {
-                    mesh_.edges.resize((last.last + 1) * 2, 0);
-                    mesh_.edgeGiven.resize(last.last + 1, 0);
-                }
-                for (unsigned long long k = 0; k < count; ++k) {
-                    const double a = numbers[3 * k];
-                    const double b = numbers[3 * k + 1];
-                    if (a != std::floor(a) || b != std::floor(b) || a < 0 || b < 0 || a > 2147483647.0 ||
-                        b > 2147483647.0) {
-                        error = "bad edge vertices '" + formatDouble(a) + " " + formatDouble(b) + "'";
-                        return false;
-                    }
-                    mesh_.edges[2 * (last.first + k)] = static_cast<int>(a);
-                    mesh_.edges[2 * (last.first + k) + 1] = static_cast<int>(b);
-                    mesh_.edgeGiven[last.first + k] = 1;
-                }
-                return true;
-            }
-            const bool tweak = head.name == "pt" || head.name == "pnts";
-            std::vector<float>& target = tweak ? mesh_.tweaks : mesh_.points;
-            if (target.size() < (last.last + 1) * 3) {
-                target.resize((last.last + 1) * 3, 0.0f);
-                if (!tweak) {
-                    mesh_.pointGiven.resize(last.last + 1, 0);
-                }
-            }
-            for (unsigned long long k = 0; k < count * 3; ++k) {
-                target[last.first * 3 + k] = static_cast<float>(numbers[k]);
-            }
-            if (!tweak) {
-                std::fill(mesh_.pointGiven.begin() + static_cast<long>(last.first),
-                          mesh_.pointGiven.begin() + static_cast<long>(last.last + 1), 1);
-            }
-            return true;
-        }
-        if (faces) {
-            std::vector<HostFace> read;
-            if (typeName != "polyFaces") {
-                error = "faces need -type \"polyFaces\"";
-                return false;
-            }
-            if (!checkIndex(last.last, error) ||
-                !parsePolyFaces(args, first, static_cast<unsigned int>(count), read, error)) {
-                return false;
-            }
-            for (unsigned long long k = 0; k < count; ++k) {
-                mesh_.faces[static_cast<unsigned int>(last.first + k)] = std::move(read[k]);
-            }
-            return true;
-        }
-        const unsigned int set = static_cast<unsigned int>(std::min<unsigned long long>(head.first, 0xFFFFFFFEull));
-        if (last.name == "uvsn" || last.name == "uvSetName") {
+        // A damaged range is refused before its values are converted (the store checks the index too,
+        // for the values the fast reader gives it).
+        if (part.kind == MeshPartPlug::Kind::UvSetName) {
+            meshNode_ = &node;
             if (args.size() - first != 1 || !isText(args[first])) {
                 error = "a UV set name needs one string";
                 return false;
             }
-            mesh_.uvSetNames[set] = args[first].text;
+            mesh_.uvSetNames[part.uvSet] = args[first].text;
             return true;
         }
-        if ((last.name == "uvsp" || last.name == "uvSetPoints") && last.indexed) {
-            if (!checkIndex(last.last, error) || !numbersAt(args, first, count * 2, numbers, error)) {
+        if (part.kind == MeshPartPlug::Kind::Faces) {
+            if (typeName != "polyFaces") {
+                error = "faces need -type \"polyFaces\"";
                 return false;
             }
-            std::vector<float>& uvs = mesh_.uvSetPoints[set];
-            if (uvs.size() < (last.last + 1) * 2) {
-                uvs.resize((last.last + 1) * 2, 0.0f);
-            }
-            for (unsigned long long k = 0; k < count * 2; ++k) {
-                uvs[last.first * 2 + k] = static_cast<float>(numbers[k]);
-            }
-            return true;
+            std::vector<HostFace> read;
+            return checkIndex(part.last, error) &&
+                   parsePolyFaces(args, first, static_cast<unsigned int>(part.count()), read, error) &&
+                   storeFaces(node, part, read, error);
         }
-        // Other UV set data: kept as written.
-        handled = false;
+        std::vector<double> numbers;
+        return checkIndex(part.last, error) &&
+               numbersAt(args, first, part.count() * part.numbersPerElement(), numbers, error) &&
+               storeMeshNumbers(node, part, numbers, error);
+    }
+
+    // Two vertices and a smoothing flag per edge; the vertices are indices.
+    bool storeEdges(const MeshPartPlug& part, const std::vector<double>& numbers, std::string& error) {
+        if (mesh_.edges.size() < (part.last + 1) * 2) {
+            mesh_.edges.resize((part.last + 1) * 2, 0);
+            mesh_.edgeGiven.resize(part.last + 1, 0);
+        }
+        for (unsigned long long k = 0; k < part.count(); ++k) {
+            const double a = numbers[3 * k];
+            const double b = numbers[3 * k + 1];
+            if (a != std::floor(a) || b != std::floor(b) || a < 0 || b < 0 || a > 2147483647.0 || b > 2147483647.0) {
+                error = "bad edge vertices '" + formatDouble(a) + " " + formatDouble(b) + "'";
+                return false;
+            }
+            mesh_.edges[2 * (part.first + k)] = static_cast<int>(a);
+            mesh_.edges[2 * (part.first + k) + 1] = static_cast<int>(b);
+            mesh_.edgeGiven[part.first + k] = 1;
+        }
         return true;
     }
 
@@ -920,11 +981,13 @@ private:
         meshNode_ = nullptr;
         HostMeshParts parts = std::move(mesh_);
         mesh_ = HostMeshParts();
-        std::vector<std::string> statements = std::move(meshStatements_);
+        std::vector<TextRange> statements = std::move(meshStatements_);
         meshStatements_.clear();
         KeptNode& record = document_.nodes[targetIndex_];
         if (parts.points.empty() || parts.faces.empty()) {
-            record.kept.insert(record.kept.end(), statements.begin(), statements.end());
+            for (const TextRange& statement : statements) {
+                record.kept.push_back(record.block.substr(statement.offset, statement.length));
+            }
             return true;
         }
         MeshArrays arrays;
@@ -1050,7 +1113,12 @@ private:
     // The mesh whose host statements are being gathered.
     Node* meshNode_ = nullptr;
     HostMeshParts mesh_;
-    std::vector<std::string> meshStatements_;
+    // Its statements, in the node's block.
+    struct TextRange {
+        std::size_t offset;
+        std::size_t length;
+    };
+    std::vector<TextRange> meshStatements_;
     bool isMeshStatement_ = false;
 };
 
@@ -1090,9 +1158,10 @@ public:
             const bool indented = start != text_.data() && isBlank(start[-1]);
             std::string message;
             Outcome outcome = readFastSetAttr(message);
-            if (outcome == Outcome::Done) {
+            if (outcome == Outcome::Done || outcome == Outcome::DoneMeshPart) {
                 line_ += static_cast<int>(std::count(start, p_, '\n'));
-                runner_.applied(statementText(start, p_));
+                runner_.applied(statementText(start, p_), outcome == Outcome::DoneMeshPart);
+                outcome = Outcome::Done;
             } else if (outcome == Outcome::NotFast) {
                 p_ = start;
                 Statement statement;
@@ -1115,7 +1184,8 @@ public:
     }
 
 private:
-    enum class Outcome { Done, Failed, NotFast };
+    // DoneMeshPart: done, and the statement gave a part of a mesh.
+    enum class Outcome { Done, DoneMeshPart, Failed, NotFast };
 
     // The comment lines the file starts with (not the trailer of a file without statements).
     void readHeaderComments() {
@@ -1296,10 +1366,15 @@ private:
         if (!readFlag(p, "setAttr") || builder_.currentNode() == nullptr) {
             return Outcome::NotFast;
         }
-        // The size of a run given with its values (the host writes one per vertex's weights) says
-        // nothing the values do not.
-        double ignoredSize = 0.0;
-        if (readFlag(p, "-s") && !readNumber(p, ignoredSize)) {
+        // The size of a run given with its values (the host writes one per vertex's weights and mesh
+        // part) and the capacity hint before faces say nothing the values do not; they are only checked.
+        double size = 0.0;
+        if (readFlag(p, "-s") && (!readNumber(p, size) || !(size >= 0.0) || size > 4294967295.0 ||
+                                  size != std::floor(size))) {
+            return Outcome::NotFast;
+        }
+        double ignoredHint = 0.0;
+        if (readFlag(p, "-ch") && !readNumber(p, ignoredHint)) {
             return Outcome::NotFast;
         }
         std::string_view plug;
@@ -1312,6 +1387,12 @@ private:
             return Outcome::NotFast;
         }
         p = skipBlanks(p);
+        if (Node* mesh = runner_.currentMesh(); mesh != nullptr && plug.size() > 1 && plug[0] == '.') {
+            const MeshPartPlug part = meshPartPlug(std::string(plug));
+            if (part.kind != MeshPartPlug::Kind::None && part.kind != MeshPartPlug::Kind::UvSetName) {
+                return readMeshPart(p, *mesh, part, typeName, message);
+            }
+        }
         unsigned int firstVertex = 0;
         unsigned int lastVertex = 0;
         if (typeName.empty() && isWeightRowsPlug(plug, firstVertex, lastVertex) &&
@@ -1385,18 +1466,134 @@ private:
             return Outcome::NotFast;
         }
         finishStatement(p);
-        const Attribute* weights = skinClusterAttributes().weights;
+        // One path for all the weights, its indices set for each.
+        PlugPath path(skinClusterAttributes().weights, {0, 0});
         std::size_t at = 0;
         for (std::size_t row = 0; row < rowCounts_.size(); ++row) {
-            const unsigned int vertex = firstVertex + static_cast<unsigned int>(row);
+            path.indices[0] = firstVertex + static_cast<unsigned int>(row);
             for (int pair = 0; pair < rowCounts_[row]; ++pair, ++at) {
-                const PlugPath path(weights, {vertex, rowInfluences_[at]});
+                path.indices[1] = rowInfluences_[at];
                 if (!builder_.setValue(path, rowWeights_[at], message)) {
                     return Outcome::Failed;
                 }
             }
         }
         return Outcome::Done;
+    }
+
+    // Points, tweaks, edges, UVs or faces of a mesh, read straight into the mesh's parts. Anything not in
+    // the form the host writes, and any value the parts refuse, goes to the statement parser, which
+    // gives the error.
+    Outcome readMeshPart(const char* p, Node& mesh, const MeshPartPlug& part, std::string_view typeName,
+                         std::string& message) {
+        if (part.kind == MeshPartPlug::Kind::Faces) {
+            if (typeName != "polyFaces" || !readPolyFaces(p, part.count()) ||
+                !runner_.storeFaces(mesh, part, faces_, message)) {
+                return Outcome::NotFast;
+            }
+        } else if (!isMeshNumbersType(part, typeName) ||
+                   !readNumbers(p, part.count() * part.numbersPerElement(), part.kind == MeshPartPlug::Kind::Edges) ||
+                   !runner_.storeMeshNumbers(mesh, part, numbers_, message)) {
+            return Outcome::NotFast;
+        }
+        finishStatement(p);
+        return Outcome::DoneMeshPart;
+    }
+
+    // The host gives points and tweaks with no type or as "float3", UVs as "float2", edges with no type.
+    static bool isMeshNumbersType(const MeshPartPlug& part, std::string_view typeName) {
+        if (typeName.empty()) {
+            return true;
+        }
+        switch (part.kind) {
+        case MeshPartPlug::Kind::UvSetPoints:
+            return typeName == "float2";
+        case MeshPartPlug::Kind::Points:
+        case MeshPartPlug::Kind::Tweaks:
+            return typeName == "float3";
+        default:
+            return false;
+        }
+    }
+
+    // Exactly `count` numbers up to the statement's end, into numbers_; `whole` when they are whole
+    // numbers as a rule (an edge's vertices and flag), which read faster as such.
+    bool readNumbers(const char*& p, unsigned long long count, bool whole) {
+        numbers_.clear();
+        double value = 0.0;
+        int wholeValue = 0;
+        while (!atStatementEnd(p)) {
+            if (numbers_.size() == count) {
+                return false;
+            }
+            const char* start = p;
+            if (whole && readInt(p, wholeValue)) {
+                value = wholeValue;
+            } else {
+                p = start; // readInt may have moved past a number it refused
+                if (!readNumber(p, value)) {
+                    return false;
+                }
+            }
+            numbers_.push_back(value);
+        }
+        return numbers_.size() == count;
+    }
+
+    // A polyFaces value of `count` faces into faces_: per face "f" and its edges, then optionally "h"
+    // and a hole's edges, "mu" a UV set and UVs, "mc" a colour set and colours, "mf" / "mh" face data.
+    bool readPolyFaces(const char*& p, unsigned long long count) {
+        faces_.clear();
+        while (!atStatementEnd(p)) {
+            const char* tagEnd = p;
+            while (!atTokenEnd(tagEnd)) {
+                ++tagEnd;
+            }
+            const std::string_view tag(p, static_cast<std::size_t>(tagEnd - p));
+            p = skipBlanks(tagEnd);
+            if (tag == "f") {
+                if (faces_.size() == count) {
+                    return false;
+                }
+                faces_.emplace_back();
+                if (!readIndexList(p, faces_.back().edges)) {
+                    return false;
+                }
+                continue;
+            }
+            int set = 0;
+            if (faces_.empty()) {
+                return false;
+            }
+            if (tag == "h") {
+                faces_.back().holes.emplace_back();
+                if (!readIndexList(p, faces_.back().holes.back())) {
+                    return false;
+                }
+            } else if (tag == "mu") {
+                if (!readInt(p, set) || !readIndexList(p, indexList_)) {
+                    return false;
+                }
+                std::vector<int>& uvs = faces_.back().uvs[set];
+                uvs.insert(uvs.end(), indexList_.begin(), indexList_.end());
+            } else if (tag == "mc") {
+                // Colours are not kept.
+                if (!readInt(p, set) || !readIndexList(p, indexList_)) {
+                    return false;
+                }
+            } else if (tag != "mf" && tag != "mh") {
+                return false;
+            } else if (!readIndexList(p, indexList_)) {
+                return false;
+            }
+        }
+        return faces_.size() == count;
+    }
+
+    // A count and that many whole numbers (no more than the rest of the text could hold).
+    bool readIndexList(const char*& p, std::vector<int>& values) const {
+        std::size_t count = 0;
+        return !atStatementEnd(p) && readCount(p, 1, count) && readInts(p, count, values);
     }
 
     Outcome readNumberRun(const char* p, std::string& message) {
@@ -1600,6 +1797,8 @@ private:
     StatementRunner runner_;
     PlugRun run_;
     std::vector<double> numbers_;
+    std::vector<HostFace> faces_;
+    std::vector<int> indexList_;
     std::vector<int> rowCounts_;
     std::vector<unsigned int> rowInfluences_;
     std::vector<double> rowWeights_;

@@ -329,14 +329,114 @@ bool writeAscii(Scene& scene, const std::string& fileName, std::vector<std::stri
 
 namespace {
 
-std::uint64_t hashText(const std::vector<std::string>& blocks) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const std::string& block : blocks) {
-        for (const char c : block) {
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+// Hashes the values a node would be written with, without writing them: runs of numbers (skin weights)
+// and meshes by their bits, other values by their text. Kept when a file is read (noteLoadedState) and
+// compared when the scene is saved, to tell a node whose values are unchanged; formatting the numbers
+// of a big mesh and skin cluster as text only to hash it would cost more than reading them did.
+class ValueHashSink : public SceneSink {
+public:
+    std::uint64_t hash() const { return hash_; }
+
+    void node(const Node& node, const Node* dagParent) override {
+        addText(node.name());
+        addPointer(dagParent);
+    }
+
+    void value(const PlugRun& plug, const Value& value) override {
+        addPlug(plug);
+        const MObject* data = std::get_if<MObject>(&value);
+        auto* mesh = data != nullptr ? dynamic_cast<MeshDataObject*>(data->object().get()) : nullptr;
+        if (mesh != nullptr && mesh->meshGeometry() != nullptr) {
+            addMesh(*mesh->meshGeometry());
+            return;
+        }
+        text_.clear();
+        std::string error;
+        addWord(appendSetAttrValue(text_, *plug.path.attribute, value, error) ? 1 : 0);
+        addText(text_);
+    }
+
+    void numbers(const PlugRun& plug, const double* values) override {
+        addPlug(plug);
+        addBytes(values, plug.count * sizeof(double));
+    }
+
+    void arraySize(const PlugRun& plug, unsigned int size) override {
+        addPlug(plug);
+        addWord(size);
+    }
+
+    void connection(const Node& source, const PlugPath& sourcePath, const Node& destination,
+                    const PlugPath& destinationPath) override {
+        addPointer(&source);
+        addPath(sourcePath);
+        addPointer(&destination);
+        addPath(destinationPath);
+    }
+
+private:
+    // Each word through a multiply and a shift, so that a change anywhere changes the hash.
+    void addWord(std::uint64_t word) {
+        hash_ = (hash_ ^ word) * 0x9E3779B97F4A7C15ull;
+        hash_ ^= hash_ >> 32;
+    }
+
+    void addBytes(const void* data, std::size_t size) {
+        addWord(size);
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        std::size_t at = 0;
+        for (; at + 8 <= size; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + at, 8);
+            addWord(word);
+        }
+        if (at < size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + at, size - at);
+            addWord(word);
         }
     }
-    return hash;
+
+    template <typename T>
+    void addArray(const std::vector<T>& values) {
+        addBytes(values.data(), values.size() * sizeof(T));
+    }
+
+    void addText(const std::string& text) { addBytes(text.data(), text.size()); }
+    void addPointer(const void* pointer) { addWord(reinterpret_cast<std::uintptr_t>(pointer)); }
+
+    void addPath(const PlugPath& path) {
+        addPointer(path.attribute);
+        addArray(path.indices);
+    }
+
+    void addPlug(const PlugRun& plug) {
+        addPath(plug.path);
+        addWord(plug.count);
+    }
+
+    void addMesh(const MeshGeometry& mesh) {
+        addWord(static_cast<std::uint64_t>(mesh.vertexCount()));
+        addArray(mesh.pointArray());
+        addArray(mesh.topology().faceOffsets);
+        addArray(mesh.topology().connects);
+        const MeshUVSet& uvs = mesh.uvSet();
+        addText(uvs.name);
+        addArray(uvs.u);
+        addArray(uvs.v);
+        addArray(uvs.faceVertexIds);
+    }
+
+    std::uint64_t hash_ = 14695981039346656037ull;
+    std::string text_;
+};
+
+std::uint64_t valuesHashOf(Node& node, ValueWalk& walk) {
+    ValueHashSink sink;
+    std::vector<std::string> dataTypes;
+    std::vector<std::string> warnings;
+    walk.walk(node, sink, dataTypes, warnings);
+    return sink.hash();
 }
 
 // The value statements of a node, as they would be written.
@@ -589,7 +689,7 @@ private:
             record != nullptr && node.name() == record->nameAtLoad && node.dagParent() == record->parentAtLoad &&
             (record->parentText.empty() || record->parentAtLoad == &scene_.world() ||
              namesParent(record->parentText, record->parentAtLoad)) &&
-            hashText(values.sink.blocks()) == record->valuesHash;
+            valuesHashOf(node, walk_) == record->valuesHash;
         if (unchanged) {
             // As read, with the name the file gave it (the scene's may differ: a name several DAG nodes
             // of the file share).
@@ -737,17 +837,14 @@ private:
 
 void noteLoadedState(Scene& scene, KeptDocument& document) {
     ValueWalk walk;
-    std::vector<std::string> warnings;
     for (KeptNode& record : document.nodes) {
         const std::shared_ptr<Node> node = record.node.lock();
         if (record.opaque || node == nullptr) {
             continue;
         }
-        NodeValues values;
-        walkValues(*node, walk, values, warnings);
         record.nameAtLoad = node->name();
         record.parentAtLoad = node->dagParent();
-        record.valuesHash = hashText(values.sink.blocks());
+        record.valuesHash = valuesHashOf(*node, walk);
     }
     (void)scene;
 }
