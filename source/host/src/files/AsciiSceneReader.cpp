@@ -385,43 +385,7 @@ private:
 
     // The record of the node a file names by a name or a DAG path ("arm", "grp|arm", "|grp|arm", with
     // ":" for the root namespace); the first of the nodes it may name, -1 for none.
-    int findRecord(const std::string& text) const {
-        std::vector<std::string> names;
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t bar = text.find('|', start);
-            std::string name = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-            if (!name.empty() && name[0] == ':') {
-                name.erase(0, 1);
-            }
-            names.push_back(std::move(name));
-            if (bar == std::string::npos) {
-                break;
-            }
-            start = bar + 1;
-        }
-        const bool fromWorld = names.size() > 1 && names.front().empty();
-        if (fromWorld) {
-            names.erase(names.begin());
-        }
-        const auto found = recordsByName_.find(names.back());
-        if (found == recordsByName_.end()) {
-            return -1;
-        }
-        for (const std::size_t candidate : found->second) {
-            int record = static_cast<int>(candidate);
-            std::size_t matched = 0;
-            while (matched < names.size() && record >= 0 &&
-                   document_.nodes[static_cast<std::size_t>(record)].name == names[names.size() - 1 - matched]) {
-                record = document_.nodes[static_cast<std::size_t>(record)].parentRecord;
-                ++matched;
-            }
-            if (matched == names.size() && (!fromWorld || record < 0)) {
-                return static_cast<int>(candidate);
-            }
-        }
-        return -1;
-    }
+    int findRecord(const std::string& text) const { return findKeptRecord(document_, recordsByName_, text); }
 
     // The scene's node a file names; null for an opaque node or a name the file did not create.
     Node* resolveNode(const std::string& text) const {
@@ -533,6 +497,7 @@ private:
             if (applied && isMeshStatement_) {
                 // Kept only if the mesh is not put together from its parts (see flushMesh).
                 meshStatements_.push_back("\t" + std::string(raw));
+                noteMeshSpan(plug, raw);
             }
         } else {
             std::vector<PlugPart> parts;
@@ -885,6 +850,16 @@ private:
         return true;
     }
 
+    // Where a mesh statement will lie in its node's block (addChild appends it next): a mesh put
+    // together from its statements keeps them there (KeptMesh).
+    void noteMeshSpan(const std::string& plug, std::string_view raw) {
+        std::vector<PlugPart> parts;
+        const bool points = splitPlugParts(plug, parts) &&
+                            (parts[0].name == "vt" || parts[0].name == "vrts" || parts[0].name == "pt" ||
+                             parts[0].name == "pnts");
+        meshSpans_.push_back(KeptMesh::Span{document_.nodes[targetIndex_].block.size(), raw.size() + 3, points});
+    }
+
     // Puts the mesh of the node whose block ended together from its parts; a mesh with no points (its
     // shape comes from a construction node) keeps its statements as written.
     bool flushMesh(std::string& error) {
@@ -897,6 +872,8 @@ private:
         mesh_ = HostMeshParts();
         std::vector<std::string> statements = std::move(meshStatements_);
         meshStatements_.clear();
+        std::vector<KeptMesh::Span> spans = std::move(meshSpans_);
+        meshSpans_.clear();
         KeptNode& record = document_.nodes[targetIndex_];
         if (parts.points.empty() || parts.faces.empty()) {
             record.kept.insert(record.kept.end(), statements.begin(), statements.end());
@@ -919,6 +896,7 @@ private:
         }
         const Attribute* outMesh = node.findAttribute("outMesh");
         Node* current = builder_.currentNode();
+        record.mesh.statements = std::move(spans);
         const Value value = MObject(std::make_shared<MeshDataObject>(std::move(geometry)));
         return builder_.setCurrentNode(&node, error) && builder_.setValue(PlugPath(outMesh), value, error) &&
                builder_.setCurrentNode(current, error);
@@ -1026,6 +1004,7 @@ private:
     HostMeshParts mesh_;
     std::vector<std::string> meshStatements_;
     bool isMeshStatement_ = false;
+    std::vector<KeptMesh::Span> meshSpans_;
 };
 
 bool isBlank(char c) {

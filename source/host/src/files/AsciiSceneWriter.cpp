@@ -29,6 +29,7 @@
 #include <host/geometry/MeshGeometry.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -43,6 +44,50 @@ namespace files {
 // ---- writing ----
 
 namespace {
+
+std::uint64_t hashBytes(std::uint64_t hash, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t k = 0; k < size; ++k) {
+        hash = (hash ^ bytes[k]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+template <typename Item> std::uint64_t hashArray(std::uint64_t hash, const std::vector<Item>& items) {
+    const std::uint64_t size = items.size();
+    hash = hashBytes(hash, &size, sizeof size);
+    return hashBytes(hash, items.data(), items.size() * sizeof(Item));
+}
+
+constexpr std::uint64_t kHashStart = 14695981039346656037ull;
+
+// A mesh's faces and UVs, which the file's face, edge and UV statements describe.
+std::uint64_t meshShapeHash(const MeshGeometry& mesh) {
+    const MeshTopology& topology = mesh.topology();
+    const MeshUVSet& uvs = mesh.uvSet();
+    const std::uint64_t vertexCount = static_cast<std::uint64_t>(topology.vertexCount);
+    std::uint64_t hash = hashBytes(kHashStart, &vertexCount, sizeof vertexCount);
+    hash = hashArray(hash, topology.faceOffsets);
+    hash = hashArray(hash, topology.connects);
+    hash = hashArray(hash, std::vector<char>(uvs.name.begin(), uvs.name.end()));
+    hash = hashArray(hash, uvs.u);
+    hash = hashArray(hash, uvs.v);
+    return hashArray(hash, uvs.faceVertexIds);
+}
+
+std::uint64_t meshPointsHash(const MeshGeometry& mesh) { return hashArray(kHashStart, mesh.pointArray()); }
+
+// The geometry of a mesh node's own mesh (outMesh) when `value` is it; null otherwise.
+std::shared_ptr<const MeshGeometry> ownMeshOf(const Node* node, const PlugRun& plug, const Value& value) {
+    const Attribute& attribute = *plug.path.attribute;
+    const MObject* data = std::get_if<MObject>(&value);
+    if (attribute.longName != "outMesh" || attribute.parent != nullptr || data == nullptr || data->isNull() ||
+        node == nullptr || !node->type().isA("mesh")) {
+        return nullptr;
+    }
+    auto* meshData = dynamic_cast<MeshDataObject*>(data->object().get());
+    return meshData != nullptr ? meshData->meshGeometry() : nullptr;
+}
 
 // Writes the text in blocks of about a megabyte with to_chars and no string per value: the file of a
 // million-vertex mesh holds tens of millions of numbers, and one text grown to its size would be
@@ -64,8 +109,12 @@ public:
     }
 
     void value(const PlugRun& plug, const Value& value) override {
-        if (hostMeshes_ && writeHostMesh(plug, value)) {
-            return;
+        if (std::shared_ptr<const MeshGeometry> mesh = ownMeshOf(current_, plug, value)) {
+            ownMesh_ = mesh;
+            if (hostMeshes_) {
+                writeHostMesh(*mesh);
+                return;
+            }
         }
         std::string& out = text();
         const std::size_t start = out.size();
@@ -146,6 +195,17 @@ public:
     // mesh value.
     void writeMeshesAsHost() { hostMeshes_ = true; }
 
+    // With the mesh statements a file gave the node: the mesh is written as those statements (with
+    // the scene's points instead of the file's when `pointsAsRead` is false). Only while the scene's
+    // faces and UVs are those the file gave.
+    void keepMeshStatements(const KeptNode& record, bool pointsAsRead) {
+        keptMesh_ = &record;
+        keptPointsAsRead_ = pointsAsRead;
+    }
+
+    // The node's own mesh as the values last gave it (null when they held none).
+    const std::shared_ptr<const MeshGeometry>& ownMesh() const { return ownMesh_; }
+
     // An empty block kept in place, to be filled when what it holds is known; returns its index.
     std::size_t placeholder() {
         blocks_.emplace_back();
@@ -190,34 +250,21 @@ private:
     }
 
     // A mesh node's own mesh (outMesh) as the host writes it: its UV set, points, edges (with a hard
-    // smoothing flag) and faces as edge lists, an edge walked against its direction as -edge-1.
-    bool writeHostMesh(const PlugRun& plug, const Value& value) {
-        const Attribute& attribute = *plug.path.attribute;
-        const MObject* data = std::get_if<MObject>(&value);
-        if (attribute.longName != "outMesh" || attribute.parent != nullptr || data == nullptr || data->isNull() ||
-            current_ == nullptr || !current_->type().isA("mesh")) {
-            return false;
+    // smoothing flag) and faces as edge lists, an edge walked against its direction as -edge-1; or the
+    // file's own statements for it (keepMeshStatements).
+    void writeHostMesh(const MeshGeometry& geometry) {
+        if (keptMesh_ != nullptr) {
+            writeKeptMesh(geometry);
+            return;
         }
-        auto* meshData = dynamic_cast<MeshDataObject*>(data->object().get());
-        const std::shared_ptr<const MeshGeometry> mesh = meshData != nullptr ? meshData->meshGeometry() : nullptr;
-        if (mesh == nullptr) {
-            return false;
-        }
+        const MeshGeometry* mesh = &geometry;
         std::string& out = text();
-        const auto range = [&](const char* name, int count, const char* type) {
-            out += "\tsetAttr -s " + std::to_string(count) + " \"" + name + "[0:" + std::to_string(count - 1) + "]\"";
-            if (type != nullptr) {
-                out += " -type \"";
-                out += type;
-                out += '"';
-            }
-        };
         const MeshUVSet& uvs = mesh->uvSet();
         out += "\tsetAttr \".uvst[0].uvsn\" -type \"string\" ";
         appendQuoted(out, uvs.name);
         out += ";\n";
         if (mesh->uvCount() > 0) {
-            range(".uvst[0].uvsp", mesh->uvCount(), "float2");
+            appendRange(out, ".uvst[0].uvsp", mesh->uvCount(), "float2");
             for (int k = 0; k < mesh->uvCount(); ++k) {
                 out += ' ';
                 appendFloat(out, uvs.u[static_cast<std::size_t>(k)]);
@@ -226,16 +273,9 @@ private:
             }
             out += ";\n";
         }
-        if (mesh->vertexCount() > 0) {
-            range(".vt", mesh->vertexCount(), nullptr);
-            for (int k = 0; k < 3 * mesh->vertexCount(); ++k) {
-                out += ' ';
-                appendFloat(out, mesh->points()[k]);
-            }
-            out += ";\n";
-        }
+        writeHostPoints(geometry);
         if (mesh->edgeCount() > 0) {
-            range(".ed", mesh->edgeCount(), nullptr);
+            appendRange(out, ".ed", mesh->edgeCount(), nullptr);
             for (int edge = 0; edge < mesh->edgeCount(); ++edge) {
                 const std::array<int, 2>& ends = mesh->edgeVertices(edge);
                 out += ' ' + std::to_string(ends[0]) + ' ' + std::to_string(ends[1]) + " 0";
@@ -243,7 +283,7 @@ private:
             out += ";\n";
         }
         if (mesh->faceCount() > 0) {
-            range(".fc", mesh->faceCount(), "polyFaces");
+            appendRange(out, ".fc", mesh->faceCount(), "polyFaces");
             const MeshTopology& topology = mesh->topology();
             for (int face = 0; face < mesh->faceCount(); ++face) {
                 const int first = mesh->faceOffset(face);
@@ -264,13 +304,52 @@ private:
             }
             out += ";\n";
         }
-        return true;
+    }
+
+    // setAttr -s N "name[0:N-1]" [-type "type"]
+    static void appendRange(std::string& out, const char* name, int count, const char* type) {
+        out += "\tsetAttr -s " + std::to_string(count) + " \"" + name + "[0:" + std::to_string(count - 1) + "]\"";
+        if (type != nullptr) {
+            out += " -type \"";
+            out += type;
+            out += '"';
+        }
+    }
+
+    void writeHostPoints(const MeshGeometry& mesh) {
+        if (mesh.vertexCount() == 0) {
+            return;
+        }
+        std::string& out = text();
+        appendRange(out, ".vt", mesh.vertexCount(), nullptr);
+        for (int k = 0; k < 3 * mesh.vertexCount(); ++k) {
+            out += ' ';
+            appendFloat(out, mesh.points()[k]);
+        }
+        out += ";\n";
+    }
+
+    // The file's mesh statements in its order; the scene's points in place of the file's (.vt and
+    // .pt: the tweaks are in the scene's points) when they moved.
+    void writeKeptMesh(const MeshGeometry& mesh) {
+        bool pointsWritten = false;
+        for (const KeptMesh::Span& span : keptMesh_->mesh.statements) {
+            if (!span.points || keptPointsAsRead_) {
+                text().append(keptMesh_->block, span.offset, span.length);
+            } else if (!pointsWritten) {
+                writeHostPoints(mesh);
+                pointsWritten = true;
+            }
+        }
     }
 
     std::vector<std::string> blocks_;
     const Node* current_ = nullptr;
     std::vector<std::string> errors_;
     bool hostMeshes_ = false;
+    std::shared_ptr<const MeshGeometry> ownMesh_;
+    const KeptNode* keptMesh_ = nullptr;
+    bool keptPointsAsRead_ = false;
 };
 
 } // namespace
@@ -337,6 +416,79 @@ struct NodeValues {
 void walkValues(Node& node, ValueWalk& walk, NodeValues& values, std::vector<std::string>& warnings) {
     values.sink.setCurrent(node);
     walk.walk(node, values.sink, values.dataTypes, warnings);
+}
+
+// The words of a statement's text: blanks separate them, a quoted string is one (with its quotes).
+std::vector<std::string_view> wordsOf(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t k = 0;
+    while (k < text.size()) {
+        if (std::isspace(static_cast<unsigned char>(text[k])) || text[k] == ';') {
+            ++k;
+            continue;
+        }
+        const std::size_t start = k;
+        if (text[k] == '"') {
+            for (++k; k < text.size() && text[k] != '"'; ++k) {
+                k += text[k] == '\\' ? 1 : 0;
+            }
+            k = std::min(k + 1, text.size());
+        } else {
+            while (k < text.size() && !std::isspace(static_cast<unsigned char>(text[k])) && text[k] != ';') {
+                ++k;
+            }
+        }
+        words.push_back(text.substr(start, k - start));
+    }
+    return words;
+}
+
+// What the mesh statements a file gave a node hold that the scene's mesh does not model ("" for
+// nothing): written only while the mesh's faces and UVs stay those of the file.
+std::string unmodelledMeshData(const KeptNode& record) {
+    bool holes = false, smoothing = false, colours = false, faceData = false;
+    std::set<std::string_view> uvSets;
+    for (const KeptMesh::Span& span : record.mesh.statements) {
+        if (span.points) {
+            continue;
+        }
+        const std::vector<std::string_view> words =
+            wordsOf(std::string_view(record.block).substr(span.offset, span.length));
+        const auto plug = std::find_if(words.begin(), words.end(),
+                                       [](std::string_view word) { return word.substr(0, 2) == "\"."; });
+        if (plug == words.end()) {
+            continue;
+        }
+        const std::size_t values = static_cast<std::size_t>(plug - words.begin()) + 1;
+        if (plug->substr(0, 7) == "\".uvst[") {
+            uvSets.insert(plug->substr(7, plug->find(']') - 7));
+        } else if (plug->substr(0, 5) == "\".ed[") {
+            for (std::size_t k = values + 2; k < words.size(); k += 3) {
+                smoothing = smoothing || (words[k] != "0" && words[k] != "0.0");
+            }
+        } else if (plug->substr(0, 5) == "\".fc[") {
+            for (std::size_t k = values; k < words.size(); ++k) {
+                holes = holes || words[k] == "h";
+                colours = colours || words[k] == "mc";
+                faceData = faceData || words[k] == "mf" || words[k] == "mh";
+                if (words[k] == "mu" && k + 1 < words.size()) {
+                    uvSets.insert(words[k + 1]);
+                }
+            }
+        }
+    }
+    std::string lost;
+    const auto add = [&lost](bool held, const char* what) {
+        if (held) {
+            lost += (lost.empty() ? "" : ", ") + std::string(what);
+        }
+    };
+    add(holes, "holes in faces");
+    add(uvSets.size() > 1, "UV sets after the first");
+    add(smoothing, "edge smoothing");
+    add(colours, "face colours");
+    add(faceData, "other face data");
+    return lost;
 }
 
 // Passes a node's values on in a file's units.
@@ -410,6 +562,7 @@ public:
             if (const std::shared_ptr<Node> node = document.nodes[k].node.lock()) {
                 recordOf_[node.get()] = k;
             }
+            recordsByName_[document.nodes[k].name].push_back(k);
         }
     }
 
@@ -433,9 +586,7 @@ public:
             const KeptItem& item = document_.items[k];
             switch (item.kind) {
             case KeptItem::Kind::Statement:
-                for (const std::string& line : document_.statements[item.index].lines) {
-                    sink_.statement(line);
-                }
+                writeStatement(document_.statements[item.index]);
                 break;
             case KeptItem::Kind::Node:
                 writeRecord(item.index);
@@ -471,6 +622,92 @@ private:
 
     bool namesParent(const std::string& text, const Node* parent) const {
         return parentTextNames(text, parent, scene_.world(), [this](const Node* node) { return writtenName(node); });
+    }
+
+    // A kept top-level statement and those under it, naming the file's nodes by their names now. One
+    // that names a node velmora deleted is left out: the host reports a relationship or select on a
+    // missing node as an error and goes on, so the line would only put errors in the file; and the
+    // statements under a select -ne that failed would land on whatever node came before it, so a
+    // block goes whole.
+    void writeStatement(const KeptStatement& statement) {
+        std::string renamed;
+        if (!withNamesAsWritten(statement.lines.front(), renamed)) {
+            return;
+        }
+        sink_.statement(renamed);
+        for (std::size_t k = 1; k < statement.lines.size(); ++k) {
+            if (withNamesAsWritten(statement.lines[k], renamed)) {
+                sink_.statement(renamed);
+            }
+        }
+    }
+
+    // `line` with the nodes it names written by the names they are written with now, for the
+    // statements that name nodes (relationship, select, lockNode); a name is a node's name, ":name",
+    // a DAG path or any of those with a plug (".message"). False, with a warning, when it names a node
+    // of the file that velmora deleted.
+    bool withNamesAsWritten(const std::string& line, std::string& out) {
+        out = line;
+        const std::vector<std::string_view> words = wordsOf(line);
+        if (words.empty() || (words[0] != "relationship" && words[0] != "select" && words[0] != "lockNode")) {
+            return true;
+        }
+        std::string text;
+        std::size_t copied = 0;
+        bool relationKind = words[0] == "relationship"; // its first argument names the relationship
+        for (std::size_t k = 1; k < words.size(); ++k) {
+            const std::string_view word = words[k];
+            const bool quoted = word.front() == '"';
+            if (!quoted && word.front() == '-') {
+                continue; // a flag (its value, a number or on/off, names no node)
+            }
+            if (relationKind) {
+                relationKind = false;
+                continue;
+            }
+            const std::string_view name = quoted ? word.substr(1, word.size() >= 2 ? word.size() - 2 : 0) : word;
+            if (name.empty() || name.find('\\') != std::string_view::npos) {
+                continue;
+            }
+            std::string renamed;
+            if (!nameAsWritten(std::string(name), renamed)) {
+                warnings_.push_back("'" + line.substr(line.find_first_not_of('\t')) + "' names '" + std::string(name) +
+                                    "', which was deleted: the statement is left out");
+                return false;
+            }
+            if (!renamed.empty()) {
+                const std::size_t at = static_cast<std::size_t>(name.data() - line.data());
+                text.append(line, copied, at - copied);
+                text += renamed;
+                copied = at + name.size();
+            }
+        }
+        if (copied != 0) {
+            out = text + line.substr(copied);
+        }
+        return true;
+    }
+
+    // `renamed` receives the name (with its plug) a kept statement names a file's node by now, or ""
+    // when `name` still names it (or names no node the file created for the scene). False for a node
+    // velmora deleted.
+    bool nameAsWritten(const std::string& name, std::string& renamed) const {
+        const std::size_t bar = name.find_last_of('|');
+        const std::size_t dot = name.find('.', bar == std::string::npos ? 0 : bar);
+        const std::string nodeText = name.substr(0, dot);
+        const int index = findKeptRecord(document_, recordsByName_, nodeText);
+        if (index < 0 || document_.nodes[static_cast<std::size_t>(index)].opaque) {
+            return true;
+        }
+        const std::shared_ptr<Node> node = document_.nodes[static_cast<std::size_t>(index)].node.lock();
+        if (!isAlive(node)) {
+            return false;
+        }
+        if (!namesParent(nodeText, node.get())) {
+            renamed = (nodeText[0] == ':' ? ":" : "") + writtenName(node.get()) +
+                      (dot == std::string::npos ? std::string() : name.substr(dot));
+        }
+        return true;
     }
 
     void writeHeaderComments(const std::string& fileName) {
@@ -632,19 +869,54 @@ private:
                 sink_.statement(uuid);
             }
             for (const std::string& line : record->kept) {
-                sink_.statement(line);
+                std::string renamed;
+                if (withNamesAsWritten(line, renamed)) {
+                    sink_.statement(renamed);
+                }
             }
         }
         // Again in the host's style: meshes as the host writes them, in the file's units.
         NodeValues again;
         again.sink.setCurrent(node);
         again.sink.writeMeshesAsHost();
+        const bool meshKept = record != nullptr && keepMeshStatements(node, *record, values, again.sink);
         UnitSink units(node, document_.units, again.sink);
         walk_.walk(node, units, again.dataTypes, warnings_);
         values.sink.blocks() = std::move(again.sink.blocks());
         for (std::string& block : values.sink.blocks()) {
             sink_.append(block);
         }
+        if (meshKept && values.sink.ownMesh() == nullptr) {
+            // The scene no longer stores the mesh (something drives it now): the file's statements
+            // for it stay as the host wrote them.
+            for (const KeptMesh::Span& span : record->mesh.statements) {
+                sink_.append(record->block.substr(span.offset, span.length));
+            }
+        }
+    }
+
+    // Whether the mesh statements the file gave the node are written for its mesh: while the scene's
+    // faces and UVs are those the file gave. Otherwise the mesh is written from the scene, and what
+    // the statements held that the scene's mesh does not model is named in a warning.
+    bool keepMeshStatements(const Node& node, const KeptNode& record, const NodeValues& values,
+                            AsciiSink& again) {
+        if (record.mesh.statements.empty()) {
+            return false;
+        }
+        const std::shared_ptr<const MeshGeometry>& mesh = values.sink.ownMesh();
+        if (mesh == nullptr) {
+            return true;
+        }
+        if (meshShapeHash(*mesh) == record.mesh.shapeHash) {
+            again.keepMeshStatements(record, meshPointsHash(*mesh) == record.mesh.pointsHash);
+            return true;
+        }
+        const std::string lost = unmodelledMeshData(record);
+        if (!lost.empty()) {
+            warnings_.push_back("mesh '" + node.name() + "': its faces or UVs changed, so it is written from the "
+                                "scene, without the file's " + lost);
+        }
+        return false;
     }
 
     void writeNewNodes() {
@@ -719,6 +991,8 @@ private:
     std::map<const Node*, std::vector<std::size_t>> deferredRecords_;
     std::set<std::string> writtenConnections_;
     std::map<const Node*, std::string> writtenNames_;
+    // The file's records by the names it gives them.
+    std::map<std::string, std::vector<std::size_t>> recordsByName_;
 };
 
 } // namespace
@@ -736,6 +1010,10 @@ void noteLoadedState(Scene& scene, KeptDocument& document) {
         record.nameAtLoad = node->name();
         record.parentAtLoad = node->dagParent();
         record.valuesHash = hashText(values.sink.blocks());
+        if (const std::shared_ptr<const MeshGeometry>& mesh = values.sink.ownMesh()) {
+            record.mesh.shapeHash = meshShapeHash(*mesh);
+            record.mesh.pointsHash = meshPointsHash(*mesh);
+        }
     }
     (void)scene;
 }
