@@ -693,11 +693,12 @@ TEST_F(HostSceneFilesTest, MeshWrittenAgainKeepsWhatItsMeshDoesNotModel) {
         test.edit();
         app.clearLog();
         const std::string saved = save("plate_saved.ma");
-        const Block* shape = nodeBlock(blocksOf(saved), "plateShape");
+        const std::vector<Block> savedBlocks = blocksOf(saved);
+        const Block* shape = nodeBlock(savedBlocks, "plateShape");
         ASSERT_NE(shape, nullptr) << saved;
         for (const std::string& statement : originalShape) {
-            if (!isMeshStatement(statement)) {
-                continue;
+            if (!isMeshStatement(statement) || statement.find("\".uvst[0].uvsn\"") != std::string::npos) {
+                continue; // the first UV set's name the scene writes too
             }
             const bool points = statement.find("\".vt[") != std::string::npos ||
                                 statement.find("\".pt[") != std::string::npos;
@@ -725,14 +726,14 @@ TEST_F(HostSceneFilesTest, MeshWrittenAgainKeepsWhatItsMeshDoesNotModel) {
 }
 
 // Kept statements that name the file's nodes (relationship, select -ne, lockNode) name them by their
-// new names after a rename (a DAG path through a renamed parent too); those naming a deleted node are
-// left out with a warning, a select -ne block whole.
+// new names after a rename (a DAG path as a DAG path, through a renamed parent too); those naming a
+// deleted node are left out with a warning, a select -ne block whole.
 TEST_F(HostSceneFilesTest, KeptStatementsFollowRenamesAndDeletions) {
     const std::string text = "//Maya ASCII 2019 scene\n"
                              "requires maya \"2019\";\n"
                              "createNode transform -n \"grp\";\n"
                              "createNode transform -n \"ctrl\" -p \"grp\";\n"
-                             "createNode shadingEngine -n \"sg\";\n"
+                             "createNode objectSet -n \"sg\";\n"
                              "select -ne ctrl;\n"
                              "\tsetAttr \".tx\" 1;\n"
                              "select -ne :time1;\n"
@@ -751,13 +752,14 @@ TEST_F(HostSceneFilesTest, KeptStatementsFollowRenamesAndDeletions) {
         {"ctrl renamed", [this] { app.scene().renameNode(node("ctrl"), "handle", nullptr); },
          {"select -ne handle", "select -ne :time1",
           "relationship \"link\" \":lightLinker1\" \"sg.message\" \":defaultLightSet.message\"",
-          "relationship \"shadowLink\" \":lightLinker1\" \"handle.message\" \":sg.message\"",
+          "relationship \"shadowLink\" \":lightLinker1\" \"|grp|handle.message\" \":sg.message\"",
           "lockNode -l 1 \"handle\""},
          nullptr},
         {"grp renamed", [this] { app.scene().renameNode(node("grp"), "root", nullptr); },
          {"select -ne ctrl", "select -ne :time1",
           "relationship \"link\" \":lightLinker1\" \"sg.message\" \":defaultLightSet.message\"",
-          "relationship \"shadowLink\" \":lightLinker1\" \"ctrl.message\" \":sg.message\"", "lockNode -l 1 \"ctrl\""},
+          "relationship \"shadowLink\" \":lightLinker1\" \"|root|ctrl.message\" \":sg.message\"",
+          "lockNode -l 1 \"ctrl\""},
          nullptr},
         {"sg renamed and ctrl deleted", [this] {
              app.scene().renameNode(node("sg"), "skinSG", nullptr);
@@ -796,7 +798,7 @@ TEST_F(HostSceneFilesTest, BinaryFilesKeepTheStatementsOfTheAsciiFile) {
         host::Node& elbow = node("elbow");
         ASSERT_TRUE(scene.setValue(elbow, host::PlugPath(elbow.findAttribute("tx")), 3.0, nullptr));
         ASSERT_TRUE(scene.renameNode(node("arm"), "limb", nullptr));
-        ASSERT_TRUE(scene.renameNode(node("armSG"), "limbSG", nullptr));
+        ASSERT_TRUE(scene.renameNode(node("skinCluster1Set"), "limbSet", nullptr));
         ASSERT_TRUE(scene.deleteNode(node("persp"), nullptr));
     };
     const auto withName = [](std::string text, const std::string& from, const std::string& to) {
@@ -826,26 +828,25 @@ TEST_F(HostSceneFilesTest, BinaryFilesKeepTheStatementsOfTheAsciiFile) {
     open("plate.mb", save("plate.mb"));
     EXPECT_EQ(withName(save("plateBack.ma"), "plateBack.ma", "plateDirect.ma"), plateDirect);
 
-    // Damaged: every byte of the document chunk in turn set to 0xFF opens or fails with an offset,
-    // and never crashes.
+    // Damaged: any byte of the document chunk set to 0xFF fails the open with an offset (kept text the
+    // reading lets through fails the chunk's hash), and never crashes.
     open("hostRig.ma", rigText);
     const std::string binary = save("rig.mb");
     EXPECT_EQ(binary[4], 2) << "a file with the document is of version 2";
     const std::size_t chunk = binary.rfind("KDOC");
     ASSERT_NE(chunk, std::string::npos);
-    std::size_t failures = 0;
-    for (std::size_t at = chunk + 8; at < binary.size() - 8; at += 29) {
+    for (std::size_t at = chunk + 8; at < binary.size() - 8; at += 7) {
         std::string damaged = binary;
+        if (damaged[at] == static_cast<char>(0xFF)) {
+            continue;
+        }
         damaged[at] = static_cast<char>(0xFF);
         MStatus status;
         open("damaged.mb", damaged, &status);
-        if (!status) {
-            ++failures;
-            EXPECT_NE(std::string(status.errorString().asChar()).find(": byte "), std::string::npos)
-                << status.errorString().asChar();
-        }
+        ASSERT_FALSE(status) << "byte " << at;
+        EXPECT_NE(std::string(status.errorString().asChar()).find(": byte "), std::string::npos)
+            << status.errorString().asChar();
     }
-    EXPECT_GT(failures, 0u);
 
     // Without a document: version 1, as before, and it opens.
     app.reset();

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -45,21 +46,11 @@ namespace files {
 
 namespace {
 
-std::uint64_t hashBytes(std::uint64_t hash, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t k = 0; k < size; ++k) {
-        hash = (hash ^ bytes[k]) * 1099511628211ull;
-    }
-    return hash;
-}
-
 template <typename Item> std::uint64_t hashArray(std::uint64_t hash, const std::vector<Item>& items) {
     const std::uint64_t size = items.size();
     hash = hashBytes(hash, &size, sizeof size);
     return hashBytes(hash, items.data(), items.size() * sizeof(Item));
 }
-
-constexpr std::uint64_t kHashStart = 14695981039346656037ull;
 
 // A mesh's faces and UVs, which the file's face, edge and UV statements describe.
 std::uint64_t meshShapeHash(const MeshGeometry& mesh) {
@@ -398,11 +389,9 @@ bool writeAscii(Scene& scene, const std::string& fileName, std::vector<std::stri
 namespace {
 
 std::uint64_t hashText(const std::vector<std::string>& blocks) {
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t hash = kHashStart;
     for (const std::string& block : blocks) {
-        for (const char c : block) {
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        }
+        hash = hashBytes(hash, block.data(), block.size());
     }
     return hash;
 }
@@ -704,10 +693,28 @@ private:
             return false;
         }
         if (!namesParent(nodeText, node.get())) {
-            renamed = (nodeText[0] == ':' ? ":" : "") + writtenName(node.get()) +
-                      (dot == std::string::npos ? std::string() : name.substr(dot));
+            renamed = nameInFormOf(nodeText, *node) + (dot == std::string::npos ? std::string() : name.substr(dot));
         }
         return true;
+    }
+
+    // `node` named now in the form `text` named it: a name, or a DAG path of as many parts (from the
+    // world when it started there), each part by the name it is written with. A shortened path would
+    // name another node where the file has several of the name ("|left|ctrl", "|right|ctrl").
+    std::string nameInFormOf(const std::string& text, const Node& node) const {
+        const std::size_t firstBar = text.find('|');
+        if (firstBar == std::string::npos) {
+            return (text[0] == ':' ? ":" : "") + writtenName(&node);
+        }
+        const bool fromWorld = text.find_first_not_of(':') == firstBar;
+        std::size_t parts = fromWorld ? std::numeric_limits<std::size_t>::max()
+                                      : static_cast<std::size_t>(std::count(text.begin(), text.end(), '|')) + 1;
+        std::string path;
+        for (const Node* part = &node; part != nullptr && part != &scene_.world() && parts > 0;
+             part = part->dagParent(), --parts) {
+            path = writtenName(part) + (path.empty() ? "" : "|") + path;
+        }
+        return fromWorld ? "|" + path : path;
     }
 
     void writeHeaderComments(const std::string& fileName) {

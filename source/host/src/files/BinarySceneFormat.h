@@ -29,6 +29,8 @@
 //             u32 n, n x item: u8 kind (0 statement, 1 node, 2 connection), u32 index of its kind
 //             u32 n, n x string required plug-in; f64 centimeters, f64 degrees per file unit
 //             u32 n, n x (string node type, string plug-in)
+//             u64 hash of the payload before it (hashBytes in KeptDocument.h): kept text is only
+//               written back, never read into the scene, so damage to it shows only here
 //     END   empty
 //   string  u32 byte count, bytes (UTF-8, no terminator)
 //   value   u8 kind, then

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 namespace host {
@@ -24,9 +25,12 @@ namespace {
 class ByteReader {
 public:
     ByteReader(std::string_view data, std::size_t position, std::size_t end, std::string& error)
-        : data_(data), position_(position), end_(end), error_(error) {}
+        : data_(data), begin_(position), position_(position), end_(end), error_(error) {}
 
     std::size_t position() const { return position_; }
+    // Where the bytes it reads begin, in the file and in memory.
+    std::size_t begin() const { return begin_; }
+    const char* start() const { return data_.data() + begin_; }
     std::size_t remaining() const { return end_ - position_; }
     bool atEnd() const { return position_ == end_; }
 
@@ -157,6 +161,7 @@ private:
     }
 
     std::string_view data_;
+    std::size_t begin_;
     std::size_t position_;
     std::size_t end_;
     std::string& error_;
@@ -341,7 +346,7 @@ public:
 
     bool read() {
         std::uint32_t count = 0;
-        if (!strings(document_.headerComments) || !counted(count, 4, "statement")) {
+        if (!strings(document_.headerComments) || !counted(count, kMinStatementBytes, "statement")) {
             return false;
         }
         document_.statements.resize(count);
@@ -354,7 +359,7 @@ public:
                 return in_.failAt(at, "a kept statement without lines");
             }
         }
-        if (!counted(count, 4, "kept node")) {
+        if (!counted(count, kMinNodeBytes, "kept node")) {
             return false;
         }
         document_.nodes.resize(count);
@@ -363,7 +368,7 @@ public:
                 return false;
             }
         }
-        if (!counted(count, 4, "kept connection")) {
+        if (!counted(count, kMinConnectionBytes, "kept connection")) {
             return false;
         }
         document_.connections.resize(count);
@@ -376,6 +381,12 @@ public:
     }
 
 private:
+    // The fewest bytes an item takes (its counts and string lengths all zero): a count is checked
+    // against them before its items are allocated.
+    static constexpr std::size_t kMinStatementBytes = 8; // a line
+    static constexpr std::size_t kMinNodeBytes = 73;
+    static constexpr std::size_t kMinConnectionBytes = 41;
+
     bool counted(std::uint32_t& count, std::size_t itemBytes, const char* what) {
         std::size_t value = 0;
         if (!in_.count(itemBytes, value, what)) {
@@ -420,10 +431,16 @@ private:
         if (!in_.i32(ordinal) || !sceneNode(ordinal, at, node) || !in_.u8(flags)) {
             return false;
         }
+        record.opaque = (flags & kOpaqueNode) != 0;
         if (node != nullptr) {
+            // One record per scene node, and none for an opaque node: the writer would write the node
+            // twice.
+            if (record.opaque || !keptNodes_.insert(node).second) {
+                return in_.failAt(at, "kept node " + std::to_string(index) + " stands for node " +
+                                          std::to_string(ordinal) + (record.opaque ? ", but is opaque" : " again"));
+            }
             record.node = node->pointer();
         }
-        record.opaque = (flags & kOpaqueNode) != 0;
         record.shared = (flags & kSharedNode) != 0;
         record.skipSelect = (flags & kSkipSelectNode) != 0;
         at = in_.position();
@@ -584,6 +601,7 @@ private:
     const std::vector<Node*>& nodes_;
     Scene& scene_;
     KeptDocument& document_;
+    std::set<const Node*> keptNodes_;
 };
 
 class ChunkReader {
@@ -619,7 +637,7 @@ public:
                                                                   std::to_string(version_));
             }
             keptDocument_ = true;
-            return KeptDocumentReader(in, nodes_, scene_, document_).read();
+            return KeptDocumentReader(in, nodes_, scene_, document_).read() && checkHash(in, "KDOC");
         }
         if (tag == "VALU") {
             return readValueChunk(in);
@@ -640,6 +658,18 @@ public:
 
 private:
     bool apply(ByteReader& in, bool ok) { return ok || in.failAt(chunkStart_, message_); }
+
+    // The hash a chunk ends with, of the payload before it. Checked after the payload was read, so that
+    // damage the reading let through (in kept text, which is only written back) fails too.
+    bool checkHash(ByteReader& in, const char* tag) {
+        const std::uint64_t hash = hashBytes(kHashStart, in.start(), in.position() - in.begin());
+        const std::size_t at = in.position();
+        std::uint64_t stored = 0;
+        if (!in.u64(stored)) {
+            return false;
+        }
+        return stored == hash || in.failAt(at, std::string("the ") + tag + " chunk is damaged (its hash differs)");
+    }
 
     bool readValueChunk(ByteReader& in) {
         std::string plug;

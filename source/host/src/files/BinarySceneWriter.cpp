@@ -387,6 +387,7 @@ bool writeBinary(Scene& scene, const KeptDocument* document, std::vector<std::st
     ByteWriter kept;
     if (document != nullptr) {
         KeptDocumentWriter(*document, sink.ordinals(), scene.world()).write(kept);
+        kept.u64(hashBytes(kHashStart, kept.data().data(), kept.data().size()));
         if (kept.data().size() > std::numeric_limits<std::uint32_t>::max()) {
             errors.push_back("the statements kept from the file the scene was opened from are larger than a "
                              "chunk holds (4 GiB)");

@@ -1,8 +1,28 @@
-// Looking up the nodes of a kept document by the names its file gives them.
+// Looking up the nodes of a kept document by the names its file gives them; hashing what it keeps.
 #include "KeptDocument.h"
+
+#include <cstring>
 
 namespace host {
 namespace files {
+
+std::uint64_t hashBytes(std::uint64_t hash, const void* data, std::size_t size) {
+    constexpr std::uint64_t prime = 1099511628211ull;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t k = 0;
+    // Eight bytes a step (a million-vertex mesh is hashed at every load and save); the shift brings
+    // the high bits, which a multiplication only carries upwards, down into the next steps.
+    for (; k + 8 <= size; k += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + k, 8);
+        hash = (hash ^ word) * prime;
+        hash ^= hash >> 32;
+    }
+    for (; k < size; ++k) {
+        hash = (hash ^ bytes[k]) * prime;
+    }
+    return hash;
+}
 
 int findKeptRecord(const KeptDocument& document, const std::map<std::string, std::vector<std::size_t>>& byName,
                    const std::string& text) {

@@ -117,6 +117,11 @@ struct KeptDocument {
     std::map<std::string, std::string> pluginOfNodeType;
 };
 
+// A 64-bit hash of bytes in the manner of FNV-1a, going on from `hash` (kHashStart for the first): what the kept document
+// remembers of values as read, and the check of its copy in a binary file.
+constexpr std::uint64_t kHashStart = 14695981039346656037ull;
+std::uint64_t hashBytes(std::uint64_t hash, const void* data, std::size_t size);
+
 // The record of the node a file names by a name or a DAG path ("arm", "grp|arm", "|grp|arm", with ":"
 // for the root namespace), among the records `byName` lists by their names; the first of the nodes it
 // may name, -1 for none.
