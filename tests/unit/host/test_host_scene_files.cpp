@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -736,6 +737,7 @@ TEST_F(HostSceneFilesTest, KeptStatementsFollowRenamesAndDeletions) {
                              "createNode objectSet -n \"sg\";\n"
                              "select -ne ctrl;\n"
                              "\tsetAttr \".tx\" 1;\n"
+                             "\tsetAttr \".notAnAttribute\" 1;\n"
                              "select -ne :time1;\n"
                              "\tsetAttr \".o\" 1;\n"
                              "relationship \"link\" \":lightLinker1\" \"sg.message\" \":defaultLightSet.message\";\n"
@@ -855,4 +857,46 @@ TEST_F(HostSceneFilesTest, BinaryFilesKeepTheStatementsOfTheAsciiFile) {
     EXPECT_EQ(plain[4], 1);
     EXPECT_EQ(plain.find("KDOC"), std::string::npos);
     open("plain.mb", plain);
+}
+
+// A select -ne block that set values on a file's node: written as read while the node is, and without
+// the values the scene holds once the node is written again from the scene (they would undo velmora's
+// changes on the next open); what the scene does not hold stays, through .mb too.
+TEST_F(HostSceneFilesTest, SelectBlocksDoNotUndoChangesToTheirNode) {
+    const std::string text = "//Maya ASCII 2019 scene\n"
+                             "//Name: select.ma\n"
+                             "requires maya \"2019\";\n"
+                             "createNode transform -n \"plate\";\n"
+                             "createNode transform -n \"other\";\n"
+                             "select -ne plate;\n"
+                             "\tsetAttr \".tx\" 1;\n"
+                             "\tsetAttr \".notAnAttribute\" 2;\n"
+                             "select -ne other;\n"
+                             "\tsetAttr \".ty\" 3;\n"
+                             "// End of select.ma\n";
+    open("select.ma", text);
+    EXPECT_EQ(save("select.ma"), text) << "unchanged: as read";
+
+    const auto tx = [this] {
+        host::Node& plate = node("plate");
+        return std::get<double>(plate.readValue(host::PlugPath(plate.findAttribute("tx"))));
+    };
+    for (const bool throughBinary : {false, true}) {
+        SCOPED_TRACE(throughBinary ? "through .mb" : ".ma");
+        open("select.ma", text);
+        host::Node& plate = node("plate");
+        ASSERT_TRUE(app.scene().setValue(plate, host::PlugPath(plate.findAttribute("tx")), 5.0, nullptr));
+        if (throughBinary) {
+            open("select.mb", save("select.mb"));
+        }
+        const std::vector<Block> saved = blocksOf(save("selectEdited.ma"));
+        std::vector<Block> selects;
+        std::copy_if(saved.begin(), saved.end(), std::back_inserter(selects),
+                     [](const Block& block) { return block[0].rfind("select", 0) == 0; });
+        const std::vector<Block> expected = {{"select -ne plate", "setAttr \".notAnAttribute\" 2"},
+                                             {"select -ne other", "setAttr \".ty\" 3"}};
+        EXPECT_EQ(selects, expected) << describe(saved);
+        open("selectEdited.ma", readText(file("selectEdited.ma")));
+        EXPECT_DOUBLE_EQ(tx(), 5.0);
+    }
 }

@@ -187,7 +187,9 @@ private:
 
     void addChild(std::string_view raw, bool applied, bool keepAnyway) {
         if (target_ == Target::Statement) {
-            document_.statements[targetIndex_].lines.push_back("\t" + std::string(raw));
+            KeptStatement& statement = document_.statements[targetIndex_];
+            statement.lines.push_back("\t" + std::string(raw));
+            statement.heldByScene.push_back(applied && !keepAnyway ? 1 : 0);
             return;
         }
         KeptNode& record = document_.nodes[targetIndex_];

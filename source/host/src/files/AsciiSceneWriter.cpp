@@ -618,17 +618,46 @@ private:
     // missing node as an error and goes on, so the line would only put errors in the file; and the
     // statements under a select -ne that failed would land on whatever node came before it, so a
     // block goes whole.
+    // The values a select -ne block set on a file's node that is written again from the scene are in
+    // what the node wrote: written again they would undo the changes velmora made to them since.
     void writeStatement(const KeptStatement& statement) {
         std::string renamed;
         if (!withNamesAsWritten(statement.lines.front(), renamed)) {
             return;
         }
-        sink_.statement(renamed);
+        const bool nodeWrittenAgain = selectsNodeWrittenAgain(statement.lines.front());
+        std::vector<std::string> lines;
         for (std::size_t k = 1; k < statement.lines.size(); ++k) {
-            if (withNamesAsWritten(statement.lines[k], renamed)) {
-                sink_.statement(renamed);
+            const bool held = k - 1 < statement.heldByScene.size() && statement.heldByScene[k - 1] != 0;
+            std::string line;
+            if (!(nodeWrittenAgain && held) && withNamesAsWritten(statement.lines[k], line)) {
+                lines.push_back(std::move(line));
             }
         }
+        if (nodeWrittenAgain && lines.empty() && statement.lines.size() > 1) {
+            return; // the block held nothing but the node's values
+        }
+        sink_.statement(renamed);
+        for (const std::string& line : lines) {
+            sink_.statement(line);
+        }
+    }
+
+    // Whether `line` is a select -ne of a node of the file that the scene holds and that was written
+    // again (not as read).
+    bool selectsNodeWrittenAgain(const std::string& line) const {
+        const std::vector<std::string_view> words = wordsOf(line);
+        if (words.size() != 3 || words[0] != "select" || (words[1] != "-ne" && words[1] != "-noExpand")) {
+            return false;
+        }
+        std::string_view name = words[2];
+        if (name.size() >= 2 && name.front() == '"') {
+            name = name.substr(1, name.size() - 2);
+        }
+        const int index = findKeptRecord(document_, recordsByName_, std::string(name));
+        const std::shared_ptr<Node> node =
+            index >= 0 ? document_.nodes[static_cast<std::size_t>(index)].node.lock() : nullptr;
+        return isAlive(node) && written_.count(node.get()) != 0 && writtenNames_.count(node.get()) == 0;
     }
 
     // `line` with the nodes it names written by the names they are written with now, for the

@@ -14,7 +14,8 @@
 //     KDOC  the statements of the host-written .ma file the scene was opened from (KeptDocument.h),
 //           at most once, after the last NODE:
 //             u32 n, n x string header comment
-//             u32 n, n x statement: u32 lines (at least 1), string each line
+//             u32 n, n x statement: u32 lines (at least 1), string each line, string of a byte per
+//               line after the first (1 where the scene holds the value it set, else 0)
 //             u32 n, n x node: i32 NODE it stands for (its order among the NODE chunks, -1 none),
 //               u8 flags (1 opaque, 2 -s, 4 -ss), string type, name, -p text, i32 parent record (-1
 //               none; an earlier record), string uuid, block, u32 createNode length in the block,

@@ -358,6 +358,15 @@ public:
             if (statement.lines.empty()) {
                 return in_.failAt(at, "a kept statement without lines");
             }
+            std::string held;
+            if (!in_.string(held)) {
+                return false;
+            }
+            if (held.size() != statement.lines.size() - 1 ||
+                held.find_first_not_of(std::string("\0\1", 2)) != std::string::npos) {
+                return in_.failAt(at, "a kept statement with bad flags for its lines");
+            }
+            statement.heldByScene.assign(held.begin(), held.end());
         }
         if (!counted(count, kMinNodeBytes, "kept node")) {
             return false;
@@ -383,7 +392,7 @@ public:
 private:
     // The fewest bytes an item takes (its counts and string lengths all zero): a count is checked
     // against them before its items are allocated.
-    static constexpr std::size_t kMinStatementBytes = 8; // a line
+    static constexpr std::size_t kMinStatementBytes = 12; // a line and its flags
     static constexpr std::size_t kMinNodeBytes = 73;
     static constexpr std::size_t kMinConnectionBytes = 41;
 

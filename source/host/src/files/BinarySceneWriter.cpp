@@ -274,6 +274,7 @@ public:
         out.u32(static_cast<std::uint32_t>(document_.statements.size()));
         for (const KeptStatement& statement : document_.statements) {
             strings(out, statement.lines);
+            out.string(std::string(statement.heldByScene.begin(), statement.heldByScene.end()));
         }
         out.u32(static_cast<std::uint32_t>(document_.nodes.size()));
         for (const KeptNode& record : document_.nodes) {

@@ -99,6 +99,9 @@ struct KeptItem {
 // select -ne with the statements under it, ...), as read.
 struct KeptStatement {
     std::vector<std::string> lines;
+    // Per line after the first: 1 where the scene holds what it set (a value of the file's node a
+    // select -ne names), which the node written again from the scene writes itself.
+    std::vector<char> heldByScene;
 };
 
 struct KeptDocument {
