@@ -68,6 +68,15 @@ std::uint64_t meshShapeHash(const MeshGeometry& mesh) {
 
 std::uint64_t meshPointsHash(const MeshGeometry& mesh) { return hashArray(kHashStart, mesh.pointArray()); }
 
+// Whether the host's form of a mesh (.vt, .uvst) holds it: its reader takes finite numbers only, where
+// velmora's own form of the value keeps any.
+bool hostFormHolds(const MeshGeometry& mesh) {
+    const auto finite = [](const std::vector<float>& numbers) {
+        return std::all_of(numbers.begin(), numbers.end(), [](float number) { return std::isfinite(number); });
+    };
+    return finite(mesh.pointArray()) && finite(mesh.uvSet().u) && finite(mesh.uvSet().v);
+}
+
 // The geometry of a mesh node's own mesh (outMesh) when `value` is it; null otherwise.
 std::shared_ptr<const MeshGeometry> ownMeshOf(const Node* node, const PlugRun& plug, const Value& value) {
     const Attribute& attribute = *plug.path.attribute;
@@ -102,10 +111,11 @@ public:
     void value(const PlugRun& plug, const Value& value) override {
         if (std::shared_ptr<const MeshGeometry> mesh = ownMeshOf(current_, plug, value)) {
             ownMesh_ = mesh;
-            if (hostMeshes_) {
+            if (hostMeshes_ && hostFormHolds(*mesh)) {
                 writeHostMesh(*mesh);
                 return;
             }
+            meshInOwnForm_ = hostMeshes_;
         }
         std::string& out = text();
         const std::size_t start = out.size();
@@ -207,6 +217,8 @@ public:
 
     std::vector<std::string>& blocks() { return blocks_; }
     const std::vector<std::string>& errors() const { return errors_; }
+    // Whether a mesh asked for in the host's form was written in velmora's (see hostFormHolds).
+    bool meshInOwnForm() const { return meshInOwnForm_; }
 
 private:
     static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
@@ -339,6 +351,7 @@ private:
     std::vector<std::string> errors_;
     bool hostMeshes_ = false;
     std::shared_ptr<const MeshGeometry> ownMesh_;
+    bool meshInOwnForm_ = false;
     const KeptNode* keptMesh_ = nullptr;
     bool keptPointsAsRead_ = false;
 };
@@ -921,6 +934,12 @@ private:
         values.sink.blocks() = std::move(again.sink.blocks());
         for (std::string& block : values.sink.blocks()) {
             sink_.append(block);
+        }
+        if (again.sink.meshInOwnForm()) {
+            const std::string lost = record != nullptr ? unmodelledMeshData(*record) : std::string();
+            warnings_.push_back("mesh '" + node.name() + "': its points or UVs are not all finite numbers, which " +
+                                "the host's form of a mesh cannot hold: it is written in velmora's form" +
+                                (lost.empty() ? std::string() : ", without the file's " + lost));
         }
         if (meshKept && values.sink.ownMesh() == nullptr) {
             // The scene no longer stores the mesh (something drives it now): the file's statements
