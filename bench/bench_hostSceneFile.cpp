@@ -2,9 +2,11 @@
 // as an Orig shape with its points in ranges, its edges and its faces as edge lists, bound to a chain of
 // 8 joints by a skin cluster whose weights come as one block of rows (4 influences per vertex), with the
 // deformed shape fed by the cluster. Beside it, the baseline: reading the same bytes into memory in the
-// same run. Counters give the file size.
+// same run. Then saving it again with its Orig shape renamed. Counters give the file size.
 #include <host/application/Application.h>
 #include <host/files/SceneFile.h>
+#include <host/graph/Node.h>
+#include <host/graph/Scene.h>
 
 #include <maya/MStatus.h>
 #include <maya/MString.h>
@@ -160,6 +162,34 @@ void OpenHostStyleScene(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(fs::file_size(file.path)) / 1e6;
 }
 BENCHMARK(OpenHostStyleScene)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Saving the opened scene as .ma with the Orig shape renamed: the shape is written again, its mesh as the
+// file's own statements once its faces, UVs and points are found to be those read.
+void SaveHostStyleSceneRenamedShape(benchmark::State& state) {
+    const HostStyleFile& file = hostStyleFile();
+    host::Application& application = host::Application::instance();
+    application.setConsoleEcho(false);
+    application.reset();
+    host::Node* shape = nullptr;
+    if (host::openScene(file.path.string())) {
+        shape = application.scene().findNode("planeShapeOrig");
+    }
+    if (shape == nullptr || !application.scene().renameNode(*shape, "planeShapeBind", nullptr)) {
+        state.SkipWithError("could not open the host-style scene and rename its Orig shape");
+        return;
+    }
+    const fs::path saved = file.path.string() + ".saved.ma";
+    for (auto _ : state) {
+        const MStatus status = host::saveScene(saved.string());
+        if (!status) {
+            state.SkipWithError(("could not save the scene: " + std::string(status.errorString().asChar())).c_str());
+            break;
+        }
+    }
+    std::error_code ignored;
+    fs::remove(saved, ignored);
+}
+BENCHMARK(SaveHostStyleSceneRenamedShape)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ReadHostStyleBytesBaseline(benchmark::State& state) {
     const HostStyleFile& file = hostStyleFile();

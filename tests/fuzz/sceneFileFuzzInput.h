@@ -113,9 +113,9 @@ inline std::string runInput(host::SceneFileForm form, const std::uint8_t* data, 
     }
 
     // Through both forms, compared as text: the text form has one NaN, where the binary form keeps
-    // whatever bits a NaN had. A text file's own statements that the scene does not hold (nodes of
-    // unknown types, uuids, ...) stay with the text form, so the comparison starts from a scene that
-    // has been through the binary form once: from there both forms hold the same.
+    // whatever bits a NaN had, so the comparison starts from a scene that has been through the binary
+    // form once. (A text file's own statements that the scene does not hold, nodes of unknown types,
+    // uuids, ..., go through the binary form in its KDOC chunk.)
     const fs::path textFile = scratch.path() / "saved.ma";
     const fs::path binaryFile = scratch.path() / "saved.mb";
     const auto throughBinary = [&](std::string& text) {

@@ -6,7 +6,9 @@
 #include <host/application/Application.h>
 #include <host/files/SceneFile.h>
 #include <host/graph/Node.h>
+#include <host/graph/DataObjects.h>
 #include <host/graph/Scene.h>
+#include <host/geometry/MeshGeometry.h>
 #include <host/skinning/SkinClusterNode.h>
 #include <host/skinning/SkinWeightTable.h>
 #include <host/values/NumberText.h>
@@ -25,6 +27,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -380,13 +384,15 @@ TEST_F(HostSceneFilesTest, EditsRewriteOnlyWhatVelmoraChanged) {
     EXPECT_EQ(nodeBlock(after, "persp"), nullptr);
     EXPECT_EQ(nodeBlock(after, "perspShape"), nullptr);
 
-    // The Orig shape under the renamed transform is written again as the host writes meshes (its
-    // tweak is in its points now), keeping what the scene does not hold of it.
+    // The Orig shape under the renamed transform is written again, keeping what the scene does not
+    // hold of it.
     const Block* orig = nodeBlock(after, "armShapeOrig");
     ASSERT_NE(orig, nullptr);
     EXPECT_EQ((*orig)[0], "createNode mesh -n \"armShapeOrig\" -p \"limb\"");
-    EXPECT_TRUE(contains(*orig, "setAttr -s 6 \".vt[0:5]\" 0 0 1 2 0 1 4 0 1 0 0 -1 2 0.25 -1 4 0 -1"))
-        << describe({*orig});
+    // Its mesh is the file's: the statements stay as read (the soft edge too).
+    EXPECT_TRUE(contains(*orig, "setAttr \".vt[4:5]\" 2 0 -1 4 0 -1")) << describe({*orig});
+    EXPECT_TRUE(contains(*orig, "setAttr \".pt[4]\" -type \"float3\" 0 0.25 0"));
+    EXPECT_TRUE(contains(*orig, "setAttr -s 7 \".ed[0:6]\" 0 1 0 1 2 0 3 4 0 4 5 0 0 3 0 1 4 1 2 5 0"));
     EXPECT_TRUE(contains(*orig, "setAttr \".dcc\" -type \"string\" \"Ambient+Diffuse\""));
     EXPECT_TRUE(std::none_of(orig->begin(), orig->end(),
                              [](const std::string& line) { return line.find("\"mesh\"") != std::string::npos; }));
@@ -1019,4 +1025,303 @@ TEST_F(HostSceneFilesTest, MeshesFedByHistoryVelmoraCannotEvaluateSaySoAtOpen) {
     EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const host::LogEntry& entry) {
         return entry.kind == host::MessageKind::Warning;
     })) << (log.empty() ? std::string() : log.front().text);
+}
+
+namespace {
+
+// A mesh with what the scene's mesh does not model: a face with a hole, a second UV set, soft edges, a
+// face colour, a tweak.
+const char* const kHoledPlate = "//Maya ASCII 2019 scene\n"
+                                "requires maya \"2019\";\n"
+                                "currentUnit -l centimeter -a degree -t film;\n"
+                                "createNode transform -n \"plate\";\n"
+                                "createNode mesh -n \"plateShape\" -p \"plate\";\n"
+                                "\tsetAttr -k off \".v\";\n"
+                                "\tsetAttr \".uvst[0].uvsn\" -type \"string\" \"map1\";\n"
+                                "\tsetAttr -s 8 \".uvst[0].uvsp[0:7]\" -type \"float2\" 0 0 1 0 1 1 0 1 0.25 0.25 "
+                                "0.75 0.25 0.75 0.75 0.25 0.75;\n"
+                                "\tsetAttr \".uvst[1].uvsn\" -type \"string\" \"map2\";\n"
+                                "\tsetAttr -s 4 \".uvst[1].uvsp[0:3]\" -type \"float2\" 0 0 1 0 1 1 0 1;\n"
+                                "\tsetAttr \".cuvs\" -type \"string\" \"map1\";\n"
+                                "\tsetAttr -s 8 \".vt[0:7]\"  -2 0 2 2 0 2 2 0 -2 -2 0 -2 -1 0 1 1 0 1 1 0 -1 -1 0 -1;\n"
+                                "\tsetAttr -s 8 \".ed[0:7]\"  0 1 0 1 2 1 2 3 0 3 0 1 4 5 1 5 6 1 6 7 1 7 4 1;\n"
+                                "\tsetAttr -s 2 -ch 12 \".fc[0:1]\" -type \"polyFaces\" \n"
+                                "\t\tf 4 0 1 2 3\n"
+                                "\t\tmu 0 4 0 1 2 3\n"
+                                "\t\th 4 4 5 6 7\n"
+                                "\t\tmu 0 4 4 5 6 7\n"
+                                "\t\tf 4 4 5 6 7\n"
+                                "\t\tmu 0 4 4 5 6 7\n"
+                                "\t\tmu 1 4 0 1 2 3\n"
+                                "\t\tmc 0 4 0 1 2 3;\n"
+                                "\tsetAttr \".pt[1]\" -type \"float3\" 0 0.5 0 ;\n"
+                                "// End of plate.ma\n";
+
+bool isMeshStatement(const std::string& statement) {
+    for (const char* plug : {"\".uvst[", "\".vt[", "\".ed[", "\".fc[", "\".pt["}) {
+        if (statement.find(plug) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<const host::MeshGeometry> meshOf(host::Node& node) {
+    const host::Value value = node.readValue(host::PlugPath(node.findAttribute("outMesh")));
+    return std::get<MObject>(value).object()->meshGeometry();
+}
+
+void setMesh(host::Scene& scene, host::Node& node, std::shared_ptr<const host::MeshGeometry> mesh) {
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_TRUE(scene.setValue(node, host::PlugPath(node.findAttribute("outMesh")),
+                               MObject(std::make_shared<host::MeshDataObject>(std::move(mesh))), nullptr));
+}
+
+} // namespace
+
+// A mesh node written again (renamed parent, another value, moved points) keeps the file's statements
+// for its faces, edges and UV sets while its faces and UVs are the file's; new faces are written from
+// the scene with a warning naming what is lost.
+TEST_F(HostSceneFilesTest, MeshWrittenAgainKeepsWhatItsMeshDoesNotModel) {
+    const std::vector<Block> original = blocksOf(kHoledPlate);
+    const Block& originalShape = *nodeBlock(original, "plateShape");
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        bool pointsAsRead;
+        bool facesAsRead;
+    };
+    const std::vector<Case> cases = {
+        {"renamed parent", [this] { app.scene().renameNode(node("plate"), "board", nullptr); },
+         true, true},
+        {"hidden", [this] {
+             host::Node& shape = node("plateShape");
+             app.scene().setValue(shape, host::PlugPath(shape.findAttribute("v")), 0.0, nullptr);
+         }, true, true},
+        {"moved point", [this] {
+             host::Node& shape = node("plateShape");
+             std::vector<float> points = meshOf(shape)->pointArray();
+             points[0] = -3.0f;
+             setMesh(app.scene(), shape, meshOf(shape)->withPoints(points, nullptr));
+         }, false, true},
+        {"new faces", [this] {
+             host::MeshArrays arrays;
+             arrays.points = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+             arrays.polygonCounts = {3};
+             arrays.polygonConnects = {0, 1, 2};
+             setMesh(app.scene(), node("plateShape"), host::MeshGeometry::create(arrays, nullptr));
+         }, false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        open("plate.ma", kHoledPlate);
+        ASSERT_EQ(meshOf(node("plateShape"))->uvCount(), 8) << "a hole's UVs leave the face's UVs whole";
+        test.edit();
+        app.clearLog();
+        const std::string saved = save("plate_saved.ma");
+        const std::vector<Block> savedBlocks = blocksOf(saved);
+        const Block* shape = nodeBlock(savedBlocks, "plateShape");
+        ASSERT_NE(shape, nullptr) << saved;
+        for (const std::string& statement : originalShape) {
+            if (!isMeshStatement(statement) || statement.find("\".uvst[0].uvsn\"") != std::string::npos) {
+                continue; // the first UV set's name the scene writes too
+            }
+            const bool points = statement.find("\".vt[") != std::string::npos ||
+                                statement.find("\".pt[") != std::string::npos;
+            EXPECT_EQ(contains(*shape, statement), points ? test.pointsAsRead : test.facesAsRead)
+                << statement << "\n" << describe({*shape});
+        }
+        bool warned = false;
+        for (const host::LogEntry& entry : app.logEntries()) {
+            warned = warned || entry.text.find("mesh 'plateShape': its faces or UVs changed, so it is written from "
+                                               "the scene, without the file's holes in faces, UV sets after the "
+                                               "first, edge smoothing, face colours") != std::string::npos;
+        }
+        EXPECT_EQ(warned, !test.facesAsRead);
+        if (!test.pointsAsRead && test.facesAsRead) {
+            // The scene's points, the tweak in them, in place of the file's .vt and .pt.
+            EXPECT_TRUE(contains(*shape, "setAttr -s 8 \".vt[0:7]\" -3 0 2 2 0.5 2 2 0 -2 -2 0 -2 -1 0 1 1 0 1 1 0 -1 "
+                                         "-1 0 -1"))
+                << describe({*shape});
+        }
+        // What was saved reads back with the scene's mesh.
+        const std::vector<float> points = meshOf(node("plateShape"))->pointArray();
+        open("plate_saved.ma", saved);
+        EXPECT_EQ(meshOf(node("plateShape"))->pointArray(), points);
+    }
+}
+
+// Kept statements that name the file's nodes (relationship, select -ne, lockNode) name them by their
+// new names after a rename (a DAG path as a DAG path, through a renamed parent too); those naming a
+// deleted node are left out with a warning, a select -ne block whole.
+TEST_F(HostSceneFilesTest, KeptStatementsFollowRenamesAndDeletions) {
+    const std::string text = "//Maya ASCII 2019 scene\n"
+                             "requires maya \"2019\";\n"
+                             "createNode transform -n \"grp\";\n"
+                             "createNode transform -n \"ctrl\" -p \"grp\";\n"
+                             "createNode objectSet -n \"sg\";\n"
+                             "select -ne ctrl;\n"
+                             "\tsetAttr \".tx\" 1;\n"
+                             "\tsetAttr \".notAnAttribute\" 1;\n"
+                             "select -ne :time1;\n"
+                             "\tsetAttr \".o\" 1;\n"
+                             "relationship \"link\" \":lightLinker1\" \"sg.message\" \":defaultLightSet.message\";\n"
+                             "relationship \"shadowLink\" \":lightLinker1\" \"|grp|ctrl.message\" \":sg.message\";\n"
+                             "lockNode -l 1 \"ctrl\";\n"
+                             "// End of names.ma\n";
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        std::vector<std::string> expected; // the top-level statements after the nodes
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {"ctrl renamed", [this] { app.scene().renameNode(node("ctrl"), "handle", nullptr); },
+         {"select -ne handle", "select -ne :time1",
+          "relationship \"link\" \":lightLinker1\" \"sg.message\" \":defaultLightSet.message\"",
+          "relationship \"shadowLink\" \":lightLinker1\" \"|grp|handle.message\" \":sg.message\"",
+          "lockNode -l 1 \"handle\""},
+         nullptr},
+        {"grp renamed", [this] { app.scene().renameNode(node("grp"), "root", nullptr); },
+         {"select -ne ctrl", "select -ne :time1",
+          "relationship \"link\" \":lightLinker1\" \"sg.message\" \":defaultLightSet.message\"",
+          "relationship \"shadowLink\" \":lightLinker1\" \"|root|ctrl.message\" \":sg.message\"",
+          "lockNode -l 1 \"ctrl\""},
+         nullptr},
+        {"sg renamed and ctrl deleted", [this] {
+             app.scene().renameNode(node("sg"), "skinSG", nullptr);
+             app.scene().deleteNode(node("ctrl"), nullptr);
+         },
+         {"select -ne :time1", "relationship \"link\" \":lightLinker1\" \"skinSG.message\" \":defaultLightSet.message\""},
+         "'select -ne ctrl' names 'ctrl', which was deleted: the statement is left out"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        open("names.ma", text);
+        test.edit();
+        app.clearLog();
+        const std::vector<Block> saved = blocksOf(save("names_saved.ma"));
+        std::vector<std::string> statements;
+        for (const Block& block : saved) {
+            if (block[0].rfind("createNode", 0) != 0 && block[0].rfind("requires", 0) != 0) {
+                statements.push_back(block[0]);
+            }
+        }
+        EXPECT_EQ(statements, test.expected) << describe(saved);
+        bool warned = false;
+        for (const host::LogEntry& entry : app.logEntries()) {
+            warned = warned || (test.warning != nullptr && entry.text.find(test.warning) != std::string::npos);
+        }
+        EXPECT_EQ(warned, test.warning != nullptr);
+    }
+}
+
+// A scene opened from a host-written .ma and saved as .mb keeps the file's statements: the .mb opened
+// and saved as .ma gives what saving the .ma directly gives, edits included. A .mb without them is of
+// the first version and opens as before; a damaged document is an error with its offset.
+TEST_F(HostSceneFilesTest, BinaryFilesKeepTheStatementsOfTheAsciiFile) {
+    const auto edit = [this] {
+        host::Scene& scene = app.scene();
+        host::Node& elbow = node("elbow");
+        ASSERT_TRUE(scene.setValue(elbow, host::PlugPath(elbow.findAttribute("tx")), 3.0, nullptr));
+        ASSERT_TRUE(scene.renameNode(node("arm"), "limb", nullptr));
+        ASSERT_TRUE(scene.renameNode(node("skinCluster1Set"), "limbSet", nullptr));
+        ASSERT_TRUE(scene.deleteNode(node("persp"), nullptr));
+    };
+    const auto withName = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+        return text;
+    };
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "as read");
+        open("hostRig.ma", rigText);
+        if (edited) {
+            edit();
+        }
+        const std::string direct = save("direct.ma");
+        open("hostRig.ma", rigText);
+        if (edited) {
+            edit();
+        }
+        const std::string binary = save("rig.mb");
+        open("rig.mb", binary);
+        EXPECT_EQ(withName(save("throughBinary.ma"), "throughBinary.ma", "direct.ma"), direct);
+    }
+    open("plate.ma", kHoledPlate);
+    const std::string plateDirect = save("plateDirect.ma");
+    open("plate.ma", kHoledPlate);
+    open("plate.mb", save("plate.mb"));
+    EXPECT_EQ(withName(save("plateBack.ma"), "plateBack.ma", "plateDirect.ma"), plateDirect);
+
+    // Damaged: any byte of the document chunk set to 0xFF fails the open with an offset (kept text the
+    // reading lets through fails the chunk's hash), and never crashes.
+    open("hostRig.ma", rigText);
+    const std::string binary = save("rig.mb");
+    EXPECT_EQ(binary[4], 2) << "a file with the document is of version 2";
+    const std::size_t chunk = binary.rfind("KDOC");
+    ASSERT_NE(chunk, std::string::npos);
+    for (std::size_t at = chunk + 8; at < binary.size() - 8; at += 7) {
+        std::string damaged = binary;
+        if (damaged[at] == static_cast<char>(0xFF)) {
+            continue;
+        }
+        damaged[at] = static_cast<char>(0xFF);
+        MStatus status;
+        open("damaged.mb", damaged, &status);
+        ASSERT_FALSE(status) << "byte " << at;
+        EXPECT_NE(std::string(status.errorString().asChar()).find(": byte "), std::string::npos)
+            << status.errorString().asChar();
+    }
+
+    // Without a document: version 1, as before, and it opens.
+    app.reset();
+    ASSERT_TRUE(host::saveScene(file("plain.mb")));
+    const std::string plain = readText(file("plain.mb"));
+    EXPECT_EQ(plain[4], 1);
+    EXPECT_EQ(plain.find("KDOC"), std::string::npos);
+    open("plain.mb", plain);
+}
+
+// A select -ne block that set values on a file's node: written as read while the node is, and without
+// the values the scene holds once the node is written again from the scene (they would undo velmora's
+// changes on the next open); what the scene does not hold stays, through .mb too.
+TEST_F(HostSceneFilesTest, SelectBlocksDoNotUndoChangesToTheirNode) {
+    const std::string text = "//Maya ASCII 2019 scene\n"
+                             "//Name: select.ma\n"
+                             "requires maya \"2019\";\n"
+                             "createNode transform -n \"plate\";\n"
+                             "createNode transform -n \"other\";\n"
+                             "select -ne plate;\n"
+                             "\tsetAttr \".tx\" 1;\n"
+                             "\tsetAttr \".notAnAttribute\" 2;\n"
+                             "select -ne other;\n"
+                             "\tsetAttr \".ty\" 3;\n"
+                             "// End of select.ma\n";
+    open("select.ma", text);
+    EXPECT_EQ(save("select.ma"), text) << "unchanged: as read";
+
+    const auto tx = [this] {
+        host::Node& plate = node("plate");
+        return std::get<double>(plate.readValue(host::PlugPath(plate.findAttribute("tx"))));
+    };
+    for (const bool throughBinary : {false, true}) {
+        SCOPED_TRACE(throughBinary ? "through .mb" : ".ma");
+        open("select.ma", text);
+        host::Node& plate = node("plate");
+        ASSERT_TRUE(app.scene().setValue(plate, host::PlugPath(plate.findAttribute("tx")), 5.0, nullptr));
+        if (throughBinary) {
+            open("select.mb", save("select.mb"));
+        }
+        const std::vector<Block> saved = blocksOf(save("selectEdited.ma"));
+        std::vector<Block> selects;
+        std::copy_if(saved.begin(), saved.end(), std::back_inserter(selects),
+                     [](const Block& block) { return block[0].rfind("select", 0) == 0; });
+        const std::vector<Block> expected = {{"select -ne plate", "setAttr \".notAnAttribute\" 2"},
+                                             {"select -ne other", "setAttr \".ty\" 3"}};
+        EXPECT_EQ(selects, expected) << describe(saved);
+        open("selectEdited.ma", readText(file("selectEdited.ma")));
+        EXPECT_DOUBLE_EQ(tx(), 5.0);
+    }
 }

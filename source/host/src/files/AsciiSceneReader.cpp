@@ -131,6 +131,11 @@ struct MeshPartPlug {
     std::size_t numbersPerElement() const { return kind == Kind::UvSetPoints ? 2 : 3; }
 };
 
+// Points or tweaks: the parts the scene writes again when the mesh's points moved.
+bool isPointsPart(const MeshPartPlug& part) {
+    return part.kind == MeshPartPlug::Kind::Points || part.kind == MeshPartPlug::Kind::Tweaks;
+}
+
 // What part of a mesh `plug` names: .vt/.pt/.ed/.fc[a:b], .uvst[k].uvsn or .uvst[k].uvsp[a:b], by short
 // or long names. Kind::None for anything else (other UV set data is kept as written).
 MeshPartPlug meshPartPlug(const std::string& plug) {
@@ -227,9 +232,9 @@ public:
 
     // A setAttr that the fast reader applied to the current node; `meshPart` when it gave a part of a
     // mesh (kept with the node's statements if the mesh is not put together from its parts).
-    void applied(std::string_view raw, bool meshPart) {
+    void applied(std::string_view raw, bool meshPart, bool points) {
         if (meshPart) {
-            rememberMeshStatement(raw);
+            rememberMeshStatement(raw, points);
         }
         addChild(raw, true, false);
     }
@@ -296,7 +301,9 @@ private:
 
     void addChild(std::string_view raw, bool applied, bool keepAnyway) {
         if (target_ == Target::Statement) {
-            document_.statements[targetIndex_].lines.push_back("\t" + std::string(raw));
+            KeptStatement& statement = document_.statements[targetIndex_];
+            statement.lines.push_back("\t" + std::string(raw));
+            statement.heldByScene.push_back(applied && !keepAnyway ? 1 : 0);
             return;
         }
         KeptNode& record = document_.nodes[targetIndex_];
@@ -308,11 +315,12 @@ private:
         record.block += ";\n";
     }
 
-    // A mesh statement is kept only if the mesh is not put together from its parts (see flushMesh). Its
-    // text goes into the node's block next (addChild): where it lands there is remembered, not a copy.
-    void rememberMeshStatement(std::string_view raw) {
+    // A mesh statement's text goes into the node's block next (addChild): where it lands there is
+    // remembered, not a copy. A mesh put together from its parts keeps them there for saving (KeptMesh);
+    // one that is not keeps them as statements the scene does not hold (see flushMesh).
+    void rememberMeshStatement(std::string_view raw, bool points) {
         const std::size_t at = document_.nodes[targetIndex_].block.size();
-        meshStatements_.push_back(TextRange{at, raw.size() + 1}); // with its tab
+        meshStatements_.push_back(KeptMesh::Span{at, raw.size() + 3, points}); // its tab, text, ";\n"
     }
 
     void addItem(KeptItem::Kind kind, std::size_t index) { document_.items.push_back(KeptItem{kind, index}); }
@@ -503,43 +511,7 @@ private:
 
     // The record of the node a file names by a name or a DAG path ("arm", "grp|arm", "|grp|arm", with
     // ":" for the root namespace); the first of the nodes it may name, -1 for none.
-    int findRecord(const std::string& text) const {
-        std::vector<std::string> names;
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t bar = text.find('|', start);
-            std::string name = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-            if (!name.empty() && name[0] == ':') {
-                name.erase(0, 1);
-            }
-            names.push_back(std::move(name));
-            if (bar == std::string::npos) {
-                break;
-            }
-            start = bar + 1;
-        }
-        const bool fromWorld = names.size() > 1 && names.front().empty();
-        if (fromWorld) {
-            names.erase(names.begin());
-        }
-        const auto found = recordsByName_.find(names.back());
-        if (found == recordsByName_.end()) {
-            return -1;
-        }
-        for (const std::size_t candidate : found->second) {
-            int record = static_cast<int>(candidate);
-            std::size_t matched = 0;
-            while (matched < names.size() && record >= 0 &&
-                   document_.nodes[static_cast<std::size_t>(record)].name == names[names.size() - 1 - matched]) {
-                record = document_.nodes[static_cast<std::size_t>(record)].parentRecord;
-                ++matched;
-            }
-            if (matched == names.size() && (!fromWorld || record < 0)) {
-                return static_cast<int>(candidate);
-            }
-        }
-        return -1;
-    }
+    int findRecord(const std::string& text) const { return findKeptRecord(document_, recordsByName_, text); }
 
     // The scene's node a file names; null for an opaque node or a name the file did not create.
     Node* resolveNode(const std::string& text) const {
@@ -672,7 +644,7 @@ private:
                 return false;
             }
             if (applied && isMeshStatement_) {
-                rememberMeshStatement(raw);
+                rememberMeshStatement(raw, isPointsPart(meshPartPlug(plug)));
             }
         } else {
             std::vector<PlugPart> parts;
@@ -981,12 +953,12 @@ private:
         meshNode_ = nullptr;
         HostMeshParts parts = std::move(mesh_);
         mesh_ = HostMeshParts();
-        std::vector<TextRange> statements = std::move(meshStatements_);
+        std::vector<KeptMesh::Span> statements = std::move(meshStatements_);
         meshStatements_.clear();
         KeptNode& record = document_.nodes[targetIndex_];
         if (parts.points.empty() || parts.faces.empty()) {
-            for (const TextRange& statement : statements) {
-                record.kept.push_back(record.block.substr(statement.offset, statement.length));
+            for (const KeptMesh::Span& statement : statements) {
+                record.kept.push_back(record.block.substr(statement.offset, statement.length - 2)); // no ";\n"
             }
             return true;
         }
@@ -1007,6 +979,7 @@ private:
         }
         const Attribute* outMesh = node.findAttribute("outMesh");
         Node* current = builder_.currentNode();
+        record.mesh.statements = std::move(statements);
         const Value value = MObject(std::make_shared<MeshDataObject>(std::move(geometry)));
         return builder_.setCurrentNode(&node, error) && builder_.setValue(PlugPath(outMesh), value, error) &&
                builder_.setCurrentNode(current, error);
@@ -1114,11 +1087,7 @@ private:
     Node* meshNode_ = nullptr;
     HostMeshParts mesh_;
     // Its statements, in the node's block.
-    struct TextRange {
-        std::size_t offset;
-        std::size_t length;
-    };
-    std::vector<TextRange> meshStatements_;
+    std::vector<KeptMesh::Span> meshStatements_;
     bool isMeshStatement_ = false;
 };
 
@@ -1160,7 +1129,7 @@ public:
             Outcome outcome = readFastSetAttr(message);
             if (outcome == Outcome::Done || outcome == Outcome::DoneMeshPart) {
                 line_ += static_cast<int>(std::count(start, p_, '\n'));
-                runner_.applied(statementText(start, p_), outcome == Outcome::DoneMeshPart);
+                runner_.applied(statementText(start, p_), outcome == Outcome::DoneMeshPart, meshPartIsPoints_);
                 outcome = Outcome::Done;
             } else if (outcome == Outcome::NotFast) {
                 p_ = start;
@@ -1390,6 +1359,7 @@ private:
         if (Node* mesh = runner_.currentMesh(); mesh != nullptr && plug.size() > 1 && plug[0] == '.') {
             const MeshPartPlug part = meshPartPlug(std::string(plug));
             if (part.kind != MeshPartPlug::Kind::None && part.kind != MeshPartPlug::Kind::UvSetName) {
+                meshPartIsPoints_ = isPointsPart(part);
                 return readMeshPart(p, *mesh, part, typeName, message);
             }
         }
@@ -1544,6 +1514,9 @@ private:
     // and a hole's edges, "mu" a UV set and UVs, "mc" a colour set and colours, "mf" / "mh" face data.
     bool readPolyFaces(const char*& p, unsigned long long count) {
         faces_.clear();
+        // The UVs after a hole are the hole's (the mesh does not model holes): the face's own UVs stay
+        // one per face-vertex, as the statement parser reads them.
+        bool inHole = false;
         while (!atStatementEnd(p)) {
             const char* tagEnd = p;
             while (!atTokenEnd(tagEnd)) {
@@ -1556,6 +1529,7 @@ private:
                     return false;
                 }
                 faces_.emplace_back();
+                inHole = false;
                 if (!readIndexList(p, faces_.back().edges)) {
                     return false;
                 }
@@ -1566,6 +1540,7 @@ private:
                 return false;
             }
             if (tag == "h") {
+                inHole = true;
                 faces_.back().holes.emplace_back();
                 if (!readIndexList(p, faces_.back().holes.back())) {
                     return false;
@@ -1574,8 +1549,10 @@ private:
                 if (!readInt(p, set) || !readIndexList(p, indexList_)) {
                     return false;
                 }
-                std::vector<int>& uvs = faces_.back().uvs[set];
-                uvs.insert(uvs.end(), indexList_.begin(), indexList_.end());
+                if (!inHole) {
+                    std::vector<int>& uvs = faces_.back().uvs[set];
+                    uvs.insert(uvs.end(), indexList_.begin(), indexList_.end());
+                }
             } else if (tag == "mc") {
                 // Colours are not kept.
                 if (!readInt(p, set) || !readIndexList(p, indexList_)) {
@@ -1796,6 +1773,8 @@ private:
     KeptDocument& document_;
     StatementRunner runner_;
     PlugRun run_;
+    // Whether the mesh part the fast reader last took is the mesh's points or tweaks.
+    bool meshPartIsPoints_ = false;
     std::vector<double> numbers_;
     std::vector<HostFace> faces_;
     std::vector<int> indexList_;

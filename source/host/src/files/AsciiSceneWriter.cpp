@@ -30,6 +30,7 @@
 #include <host/geometry/MeshGeometry.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -44,6 +45,49 @@ namespace files {
 // ---- writing ----
 
 namespace {
+
+template <typename Item> std::uint64_t hashArray(std::uint64_t hash, const std::vector<Item>& items) {
+    const std::uint64_t size = items.size();
+    hash = hashBytes(hash, &size, sizeof size);
+    return hashBytes(hash, items.data(), items.size() * sizeof(Item));
+}
+
+// A mesh's faces and UVs, which the file's face, edge and UV statements describe.
+std::uint64_t meshShapeHash(const MeshGeometry& mesh) {
+    const MeshTopology& topology = mesh.topology();
+    const MeshUVSet& uvs = mesh.uvSet();
+    const std::uint64_t vertexCount = static_cast<std::uint64_t>(topology.vertexCount);
+    std::uint64_t hash = hashBytes(kHashStart, &vertexCount, sizeof vertexCount);
+    hash = hashArray(hash, topology.faceOffsets);
+    hash = hashArray(hash, topology.connects);
+    hash = hashArray(hash, std::vector<char>(uvs.name.begin(), uvs.name.end()));
+    hash = hashArray(hash, uvs.u);
+    hash = hashArray(hash, uvs.v);
+    return hashArray(hash, uvs.faceVertexIds);
+}
+
+std::uint64_t meshPointsHash(const MeshGeometry& mesh) { return hashArray(kHashStart, mesh.pointArray()); }
+
+// Whether the host's form of a mesh (.vt, .uvst) holds it: its reader takes finite numbers only, where
+// velmora's own form of the value keeps any.
+bool hostFormHolds(const MeshGeometry& mesh) {
+    const auto finite = [](const std::vector<float>& numbers) {
+        return std::all_of(numbers.begin(), numbers.end(), [](float number) { return std::isfinite(number); });
+    };
+    return finite(mesh.pointArray()) && finite(mesh.uvSet().u) && finite(mesh.uvSet().v);
+}
+
+// The geometry of a mesh node's own mesh (outMesh) when `value` is it; null otherwise.
+std::shared_ptr<const MeshGeometry> ownMeshOf(const Node* node, const PlugRun& plug, const Value& value) {
+    const Attribute& attribute = *plug.path.attribute;
+    const MObject* data = std::get_if<MObject>(&value);
+    if (attribute.longName != "outMesh" || attribute.parent != nullptr || data == nullptr || data->isNull() ||
+        node == nullptr || !node->type().isA("mesh")) {
+        return nullptr;
+    }
+    auto* meshData = dynamic_cast<MeshDataObject*>(data->object().get());
+    return meshData != nullptr ? meshData->meshGeometry() : nullptr;
+}
 
 // Writes the text in blocks of about a megabyte with to_chars and no string per value: the file of a
 // million-vertex mesh holds tens of millions of numbers, and one text grown to its size would be
@@ -75,8 +119,13 @@ public:
     }
 
     void value(const PlugRun& plug, const Value& value) override {
-        if (hostMeshes_ && writeHostMesh(plug, value)) {
-            return;
+        if (std::shared_ptr<const MeshGeometry> mesh = ownMeshOf(current_, plug, value)) {
+            ownMesh_ = mesh;
+            if (hostMeshes_ && hostFormHolds(*mesh)) {
+                writeHostMesh(*mesh);
+                return;
+            }
+            meshInOwnForm_ = hostMeshes_;
         }
         std::string& out = text();
         const std::size_t start = out.size();
@@ -157,6 +206,17 @@ public:
     // mesh value.
     void writeMeshesAsHost() { hostMeshes_ = true; }
 
+    // With the mesh statements a file gave the node: the mesh is written as those statements (with
+    // the scene's points instead of the file's when `pointsAsRead` is false). Only while the scene's
+    // faces and UVs are those the file gave.
+    void keepMeshStatements(const KeptNode& record, bool pointsAsRead) {
+        keptMesh_ = &record;
+        keptPointsAsRead_ = pointsAsRead;
+    }
+
+    // The node's own mesh as the values last gave it (null when they held none).
+    const std::shared_ptr<const MeshGeometry>& ownMesh() const { return ownMesh_; }
+
     // An empty block kept in place, to be filled when what it holds is known; returns its index.
     std::size_t placeholder() {
         blocks_.emplace_back();
@@ -167,6 +227,8 @@ public:
 
     std::vector<std::string>& blocks() { return blocks_; }
     const std::vector<std::string>& errors() const { return errors_; }
+    // Whether a mesh asked for in the host's form was written in velmora's (see hostFormHolds).
+    bool meshInOwnForm() const { return meshInOwnForm_; }
 
 private:
     static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
@@ -201,34 +263,21 @@ private:
     }
 
     // A mesh node's own mesh (outMesh) as the host writes it: its UV set, points, edges (with a hard
-    // smoothing flag) and faces as edge lists, an edge walked against its direction as -edge-1.
-    bool writeHostMesh(const PlugRun& plug, const Value& value) {
-        const Attribute& attribute = *plug.path.attribute;
-        const MObject* data = std::get_if<MObject>(&value);
-        if (attribute.longName != "outMesh" || attribute.parent != nullptr || data == nullptr || data->isNull() ||
-            current_ == nullptr || !current_->type().isA("mesh")) {
-            return false;
+    // smoothing flag) and faces as edge lists, an edge walked against its direction as -edge-1; or the
+    // file's own statements for it (keepMeshStatements).
+    void writeHostMesh(const MeshGeometry& geometry) {
+        if (keptMesh_ != nullptr) {
+            writeKeptMesh(geometry);
+            return;
         }
-        auto* meshData = dynamic_cast<MeshDataObject*>(data->object().get());
-        const std::shared_ptr<const MeshGeometry> mesh = meshData != nullptr ? meshData->meshGeometry() : nullptr;
-        if (mesh == nullptr) {
-            return false;
-        }
+        const MeshGeometry* mesh = &geometry;
         std::string& out = text();
-        const auto range = [&](const char* name, int count, const char* type) {
-            out += "\tsetAttr -s " + std::to_string(count) + " \"" + name + "[0:" + std::to_string(count - 1) + "]\"";
-            if (type != nullptr) {
-                out += " -type \"";
-                out += type;
-                out += '"';
-            }
-        };
         const MeshUVSet& uvs = mesh->uvSet();
         out += "\tsetAttr \".uvst[0].uvsn\" -type \"string\" ";
         appendQuoted(out, uvs.name);
         out += ";\n";
         if (mesh->uvCount() > 0) {
-            range(".uvst[0].uvsp", mesh->uvCount(), "float2");
+            appendRange(out, ".uvst[0].uvsp", mesh->uvCount(), "float2");
             for (int k = 0; k < mesh->uvCount(); ++k) {
                 out += ' ';
                 appendFloat(out, uvs.u[static_cast<std::size_t>(k)]);
@@ -237,16 +286,9 @@ private:
             }
             out += ";\n";
         }
-        if (mesh->vertexCount() > 0) {
-            range(".vt", mesh->vertexCount(), nullptr);
-            for (int k = 0; k < 3 * mesh->vertexCount(); ++k) {
-                out += ' ';
-                appendFloat(out, mesh->points()[k]);
-            }
-            out += ";\n";
-        }
+        writeHostPoints(geometry);
         if (mesh->edgeCount() > 0) {
-            range(".ed", mesh->edgeCount(), nullptr);
+            appendRange(out, ".ed", mesh->edgeCount(), nullptr);
             for (int edge = 0; edge < mesh->edgeCount(); ++edge) {
                 const std::array<int, 2>& ends = mesh->edgeVertices(edge);
                 out += ' ' + std::to_string(ends[0]) + ' ' + std::to_string(ends[1]) + " 0";
@@ -254,7 +296,7 @@ private:
             out += ";\n";
         }
         if (mesh->faceCount() > 0) {
-            range(".fc", mesh->faceCount(), "polyFaces");
+            appendRange(out, ".fc", mesh->faceCount(), "polyFaces");
             const MeshTopology& topology = mesh->topology();
             for (int face = 0; face < mesh->faceCount(); ++face) {
                 const int first = mesh->faceOffset(face);
@@ -275,13 +317,53 @@ private:
             }
             out += ";\n";
         }
-        return true;
+    }
+
+    // setAttr -s N "name[0:N-1]" [-type "type"]
+    static void appendRange(std::string& out, const char* name, int count, const char* type) {
+        out += "\tsetAttr -s " + std::to_string(count) + " \"" + name + "[0:" + std::to_string(count - 1) + "]\"";
+        if (type != nullptr) {
+            out += " -type \"";
+            out += type;
+            out += '"';
+        }
+    }
+
+    void writeHostPoints(const MeshGeometry& mesh) {
+        if (mesh.vertexCount() == 0) {
+            return;
+        }
+        std::string& out = text();
+        appendRange(out, ".vt", mesh.vertexCount(), nullptr);
+        for (int k = 0; k < 3 * mesh.vertexCount(); ++k) {
+            out += ' ';
+            appendFloat(out, mesh.points()[k]);
+        }
+        out += ";\n";
+    }
+
+    // The file's mesh statements in its order; the scene's points in place of the file's (.vt and
+    // .pt: the tweaks are in the scene's points) when they moved.
+    void writeKeptMesh(const MeshGeometry& mesh) {
+        bool pointsWritten = false;
+        for (const KeptMesh::Span& span : keptMesh_->mesh.statements) {
+            if (!span.points || keptPointsAsRead_) {
+                text().append(keptMesh_->block, span.offset, span.length);
+            } else if (!pointsWritten) {
+                writeHostPoints(mesh);
+                pointsWritten = true;
+            }
+        }
     }
 
     std::vector<std::string> blocks_;
     const Node* current_ = nullptr;
     std::vector<std::string> errors_;
     bool hostMeshes_ = false;
+    std::shared_ptr<const MeshGeometry> ownMesh_;
+    bool meshInOwnForm_ = false;
+    const KeptNode* keptMesh_ = nullptr;
+    bool keptPointsAsRead_ = false;
 };
 
 } // namespace
@@ -335,11 +417,17 @@ namespace {
 // of a big mesh and skin cluster as text only to hash it would cost more than reading them did.
 class ValueHashSink : public SceneSink {
 public:
-    std::uint64_t hash() const { return hash_; }
+    explicit ValueHashSink(const Node& node) : node_(node) {}
 
+    std::uint64_t hash() const { return hash_; }
+    // The node's own mesh, when it is a mesh node whose mesh is written (not computed from an input).
+    const std::shared_ptr<const MeshGeometry>& ownMesh() const { return ownMesh_; }
+
+    // Nodes and attributes by name, never by address: the hash is kept in .mb files and compared in
+    // another run, with other node objects.
     void node(const Node& node, const Node* dagParent) override {
         addText(node.name());
-        addPointer(dagParent);
+        addNode(dagParent);
     }
 
     void value(const PlugRun& plug, const Value& value) override {
@@ -348,6 +436,9 @@ public:
         auto* mesh = data != nullptr ? dynamic_cast<MeshDataObject*>(data->object().get()) : nullptr;
         if (mesh != nullptr && mesh->meshGeometry() != nullptr) {
             addMesh(*mesh->meshGeometry());
+            if (std::shared_ptr<const MeshGeometry> own = ownMeshOf(&node_, plug, value)) {
+                ownMesh_ = std::move(own);
+            }
             return;
         }
         text_.clear();
@@ -368,33 +459,18 @@ public:
 
     void connection(const Node& source, const PlugPath& sourcePath, const Node& destination,
                     const PlugPath& destinationPath) override {
-        addPointer(&source);
+        addNode(&source);
         addPath(sourcePath);
-        addPointer(&destination);
+        addNode(&destination);
         addPath(destinationPath);
     }
 
 private:
-    // Each word through a multiply and a shift, so that a change anywhere changes the hash.
-    void addWord(std::uint64_t word) {
-        hash_ = (hash_ ^ word) * 0x9E3779B97F4A7C15ull;
-        hash_ ^= hash_ >> 32;
-    }
+    void addWord(std::uint64_t word) { hash_ = hashBytes(hash_, &word, sizeof word); }
 
     void addBytes(const void* data, std::size_t size) {
         addWord(size);
-        const unsigned char* bytes = static_cast<const unsigned char*>(data);
-        std::size_t at = 0;
-        for (; at + 8 <= size; at += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes + at, 8);
-            addWord(word);
-        }
-        if (at < size) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, bytes + at, size - at);
-            addWord(word);
-        }
+        hash_ = hashBytes(hash_, data, size);
     }
 
     template <typename T>
@@ -403,10 +479,10 @@ private:
     }
 
     void addText(const std::string& text) { addBytes(text.data(), text.size()); }
-    void addPointer(const void* pointer) { addWord(reinterpret_cast<std::uintptr_t>(pointer)); }
+    void addNode(const Node* node) { addText(node != nullptr ? node->name() : std::string()); }
 
     void addPath(const PlugPath& path) {
-        addPointer(path.attribute);
+        addText(path.attribute != nullptr ? path.attribute->longName : std::string());
         addArray(path.indices);
     }
 
@@ -427,15 +503,21 @@ private:
         addArray(uvs.faceVertexIds);
     }
 
-    std::uint64_t hash_ = 14695981039346656037ull;
+    const Node& node_;
+    std::uint64_t hash_ = kHashStart;
     std::string text_;
+    std::shared_ptr<const MeshGeometry> ownMesh_;
 };
 
-std::uint64_t valuesHashOf(Node& node, ValueWalk& walk) {
-    ValueHashSink sink;
+// `ownMesh`, when given, receives the node's own mesh (see ValueHashSink::ownMesh).
+std::uint64_t valuesHashOf(Node& node, ValueWalk& walk, std::shared_ptr<const MeshGeometry>* ownMesh = nullptr) {
+    ValueHashSink sink(node);
     std::vector<std::string> dataTypes;
     std::vector<std::string> warnings;
     walk.walk(node, sink, dataTypes, warnings);
+    if (ownMesh != nullptr) {
+        *ownMesh = sink.ownMesh();
+    }
     return sink.hash();
 }
 
@@ -448,6 +530,79 @@ struct NodeValues {
 void walkValues(Node& node, ValueWalk& walk, NodeValues& values, std::vector<std::string>& warnings) {
     values.sink.setCurrent(node);
     walk.walk(node, values.sink, values.dataTypes, warnings);
+}
+
+// The words of a statement's text: blanks separate them, a quoted string is one (with its quotes).
+std::vector<std::string_view> wordsOf(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t k = 0;
+    while (k < text.size()) {
+        if (std::isspace(static_cast<unsigned char>(text[k])) || text[k] == ';') {
+            ++k;
+            continue;
+        }
+        const std::size_t start = k;
+        if (text[k] == '"') {
+            for (++k; k < text.size() && text[k] != '"'; ++k) {
+                k += text[k] == '\\' ? 1 : 0;
+            }
+            k = std::min(k + 1, text.size());
+        } else {
+            while (k < text.size() && !std::isspace(static_cast<unsigned char>(text[k])) && text[k] != ';') {
+                ++k;
+            }
+        }
+        words.push_back(text.substr(start, k - start));
+    }
+    return words;
+}
+
+// What the mesh statements a file gave a node hold that the scene's mesh does not model ("" for
+// nothing): written only while the mesh's faces and UVs stay those of the file.
+std::string unmodelledMeshData(const KeptNode& record) {
+    bool holes = false, smoothing = false, colours = false, faceData = false;
+    std::set<std::string_view> uvSets;
+    for (const KeptMesh::Span& span : record.mesh.statements) {
+        if (span.points) {
+            continue;
+        }
+        const std::vector<std::string_view> words =
+            wordsOf(std::string_view(record.block).substr(span.offset, span.length));
+        const auto plug = std::find_if(words.begin(), words.end(),
+                                       [](std::string_view word) { return word.substr(0, 2) == "\"."; });
+        if (plug == words.end()) {
+            continue;
+        }
+        const std::size_t values = static_cast<std::size_t>(plug - words.begin()) + 1;
+        if (plug->substr(0, 7) == "\".uvst[") {
+            uvSets.insert(plug->substr(7, plug->find(']') - 7));
+        } else if (plug->substr(0, 5) == "\".ed[") {
+            for (std::size_t k = values + 2; k < words.size(); k += 3) {
+                smoothing = smoothing || (words[k] != "0" && words[k] != "0.0");
+            }
+        } else if (plug->substr(0, 5) == "\".fc[") {
+            for (std::size_t k = values; k < words.size(); ++k) {
+                holes = holes || words[k] == "h";
+                colours = colours || words[k] == "mc";
+                faceData = faceData || words[k] == "mf" || words[k] == "mh";
+                if (words[k] == "mu" && k + 1 < words.size()) {
+                    uvSets.insert(words[k + 1]);
+                }
+            }
+        }
+    }
+    std::string lost;
+    const auto add = [&lost](bool held, const char* what) {
+        if (held) {
+            lost += (lost.empty() ? "" : ", ") + std::string(what);
+        }
+    };
+    add(holes, "holes in faces");
+    add(uvSets.size() > 1, "UV sets after the first");
+    add(smoothing, "edge smoothing");
+    add(colours, "face colours");
+    add(faceData, "other face data");
+    return lost;
 }
 
 // Passes a node's values on in a file's units.
@@ -521,6 +676,7 @@ public:
             if (const std::shared_ptr<Node> node = document.nodes[k].node.lock()) {
                 recordOf_[node.get()] = k;
             }
+            recordsByName_[document.nodes[k].name].push_back(k);
         }
     }
 
@@ -544,9 +700,7 @@ public:
             const KeptItem& item = document_.items[k];
             switch (item.kind) {
             case KeptItem::Kind::Statement:
-                for (const std::string& line : document_.statements[item.index].lines) {
-                    sink_.statement(line);
-                }
+                writeStatement(document_.statements[item.index]);
                 break;
             case KeptItem::Kind::Node:
                 writeRecord(item.index);
@@ -582,6 +736,139 @@ private:
 
     bool namesParent(const std::string& text, const Node* parent) const {
         return parentTextNames(text, parent, scene_.world(), [this](const Node* node) { return writtenName(node); });
+    }
+
+    // A kept top-level statement and those under it, naming the file's nodes by their names now. One
+    // that names a node velmora deleted is left out: the host reports a relationship or select on a
+    // missing node as an error and goes on, so the line would only put errors in the file; and the
+    // statements under a select -ne that failed would land on whatever node came before it, so a
+    // block goes whole.
+    // The values a select -ne block set on a file's node that is written again from the scene are in
+    // what the node wrote: written again they would undo the changes velmora made to them since.
+    void writeStatement(const KeptStatement& statement) {
+        std::string renamed;
+        if (!withNamesAsWritten(statement.lines.front(), renamed)) {
+            return;
+        }
+        const bool nodeWrittenAgain = selectsNodeWrittenAgain(statement.lines.front());
+        std::vector<std::string> lines;
+        for (std::size_t k = 1; k < statement.lines.size(); ++k) {
+            const bool held = k - 1 < statement.heldByScene.size() && statement.heldByScene[k - 1] != 0;
+            std::string line;
+            if (!(nodeWrittenAgain && held) && withNamesAsWritten(statement.lines[k], line)) {
+                lines.push_back(std::move(line));
+            }
+        }
+        if (nodeWrittenAgain && lines.empty() && statement.lines.size() > 1) {
+            return; // the block held nothing but the node's values
+        }
+        sink_.statement(renamed);
+        for (const std::string& line : lines) {
+            sink_.statement(line);
+        }
+    }
+
+    // Whether `line` is a select -ne of a node of the file that the scene holds and that was written
+    // again (not as read).
+    bool selectsNodeWrittenAgain(const std::string& line) const {
+        const std::vector<std::string_view> words = wordsOf(line);
+        if (words.size() != 3 || words[0] != "select" || (words[1] != "-ne" && words[1] != "-noExpand")) {
+            return false;
+        }
+        std::string_view name = words[2];
+        if (name.size() >= 2 && name.front() == '"') {
+            name = name.substr(1, name.size() - 2);
+        }
+        const int index = findKeptRecord(document_, recordsByName_, std::string(name));
+        const std::shared_ptr<Node> node =
+            index >= 0 ? document_.nodes[static_cast<std::size_t>(index)].node.lock() : nullptr;
+        return isAlive(node) && written_.count(node.get()) != 0 && writtenNames_.count(node.get()) == 0;
+    }
+
+    // `line` with the nodes it names written by the names they are written with now, for the
+    // statements that name nodes (relationship, select, lockNode); a name is a node's name, ":name",
+    // a DAG path or any of those with a plug (".message"). False, with a warning, when it names a node
+    // of the file that velmora deleted.
+    bool withNamesAsWritten(const std::string& line, std::string& out) {
+        out = line;
+        const std::vector<std::string_view> words = wordsOf(line);
+        if (words.empty() || (words[0] != "relationship" && words[0] != "select" && words[0] != "lockNode")) {
+            return true;
+        }
+        std::string text;
+        std::size_t copied = 0;
+        bool relationKind = words[0] == "relationship"; // its first argument names the relationship
+        for (std::size_t k = 1; k < words.size(); ++k) {
+            const std::string_view word = words[k];
+            const bool quoted = word.front() == '"';
+            if (!quoted && word.front() == '-') {
+                continue; // a flag (its value, a number or on/off, names no node)
+            }
+            if (relationKind) {
+                relationKind = false;
+                continue;
+            }
+            const std::string_view name = quoted ? word.substr(1, word.size() >= 2 ? word.size() - 2 : 0) : word;
+            if (name.empty() || name.find('\\') != std::string_view::npos) {
+                continue;
+            }
+            std::string renamed;
+            if (!nameAsWritten(std::string(name), renamed)) {
+                warnings_.push_back("'" + line.substr(line.find_first_not_of('\t')) + "' names '" + std::string(name) +
+                                    "', which was deleted: the statement is left out");
+                return false;
+            }
+            if (!renamed.empty()) {
+                const std::size_t at = static_cast<std::size_t>(name.data() - line.data());
+                text.append(line, copied, at - copied);
+                text += renamed;
+                copied = at + name.size();
+            }
+        }
+        if (copied != 0) {
+            out = text + line.substr(copied);
+        }
+        return true;
+    }
+
+    // `renamed` receives the name (with its plug) a kept statement names a file's node by now, or ""
+    // when `name` still names it (or names no node the file created for the scene). False for a node
+    // velmora deleted.
+    bool nameAsWritten(const std::string& name, std::string& renamed) const {
+        const std::size_t bar = name.find_last_of('|');
+        const std::size_t dot = name.find('.', bar == std::string::npos ? 0 : bar);
+        const std::string nodeText = name.substr(0, dot);
+        const int index = findKeptRecord(document_, recordsByName_, nodeText);
+        if (index < 0 || document_.nodes[static_cast<std::size_t>(index)].opaque) {
+            return true;
+        }
+        const std::shared_ptr<Node> node = document_.nodes[static_cast<std::size_t>(index)].node.lock();
+        if (!isAlive(node)) {
+            return false;
+        }
+        if (!namesParent(nodeText, node.get())) {
+            renamed = nameInFormOf(nodeText, *node) + (dot == std::string::npos ? std::string() : name.substr(dot));
+        }
+        return true;
+    }
+
+    // `node` named now in the form `text` named it: a name, or a DAG path of as many parts (from the
+    // world when it started there), each part by the name it is written with. A shortened path would
+    // name another node where the file has several of the name ("|left|ctrl", "|right|ctrl").
+    std::string nameInFormOf(const std::string& text, const Node& node) const {
+        const std::size_t firstBar = text.find('|');
+        if (firstBar == std::string::npos) {
+            return (text[0] == ':' ? ":" : "") + writtenName(&node);
+        }
+        const bool fromWorld = text.find_first_not_of(':') == firstBar;
+        std::size_t parts = fromWorld ? std::numeric_limits<std::size_t>::max()
+                                      : static_cast<std::size_t>(std::count(text.begin(), text.end(), '|')) + 1;
+        std::string path;
+        for (const Node* part = &node; part != nullptr && part != &scene_.world() && parts > 0;
+             part = part->dagParent(), --parts) {
+            path = writtenName(part) + (path.empty() ? "" : "|") + path;
+        }
+        return fromWorld ? "|" + path : path;
     }
 
     void writeHeaderComments(const std::string& fileName) {
@@ -743,7 +1030,10 @@ private:
                 sink_.statement(uuid);
             }
             for (const std::string& line : record->kept) {
-                sink_.statement(line);
+                std::string renamed;
+                if (withNamesAsWritten(line, renamed)) {
+                    sink_.statement(renamed);
+                }
             }
         }
         sink_.dynamicAttributes(node, record != nullptr ? record->addedAttributes : std::vector<std::string>());
@@ -751,12 +1041,50 @@ private:
         NodeValues again;
         again.sink.setCurrent(node);
         again.sink.writeMeshesAsHost();
+        const bool meshKept = record != nullptr && keepMeshStatements(node, *record, values, again.sink);
         UnitSink units(node, document_.units, again.sink);
         walk_.walk(node, units, again.dataTypes, warnings_);
         values.sink.blocks() = std::move(again.sink.blocks());
         for (std::string& block : values.sink.blocks()) {
             sink_.append(block);
         }
+        if (again.sink.meshInOwnForm()) {
+            const std::string lost = record != nullptr ? unmodelledMeshData(*record) : std::string();
+            warnings_.push_back("mesh '" + node.name() + "': its points or UVs are not all finite numbers, which " +
+                                "the host's form of a mesh cannot hold: it is written in velmora's form" +
+                                (lost.empty() ? std::string() : ", without the file's " + lost));
+        }
+        if (meshKept && values.sink.ownMesh() == nullptr) {
+            // The scene no longer stores the mesh (something drives it now): the file's statements
+            // for it stay as the host wrote them.
+            for (const KeptMesh::Span& span : record->mesh.statements) {
+                sink_.append(record->block.substr(span.offset, span.length));
+            }
+        }
+    }
+
+    // Whether the mesh statements the file gave the node are written for its mesh: while the scene's
+    // faces and UVs are those the file gave. Otherwise the mesh is written from the scene, and what
+    // the statements held that the scene's mesh does not model is named in a warning.
+    bool keepMeshStatements(const Node& node, const KeptNode& record, const NodeValues& values,
+                            AsciiSink& again) {
+        if (record.mesh.statements.empty()) {
+            return false;
+        }
+        const std::shared_ptr<const MeshGeometry>& mesh = values.sink.ownMesh();
+        if (mesh == nullptr) {
+            return true;
+        }
+        if (meshShapeHash(*mesh) == record.mesh.shapeHash) {
+            again.keepMeshStatements(record, meshPointsHash(*mesh) == record.mesh.pointsHash);
+            return true;
+        }
+        const std::string lost = unmodelledMeshData(record);
+        if (!lost.empty()) {
+            warnings_.push_back("mesh '" + node.name() + "': its faces or UVs changed, so it is written from the "
+                                "scene, without the file's " + lost);
+        }
+        return false;
     }
 
     void writeNewNodes() {
@@ -831,6 +1159,8 @@ private:
     std::map<const Node*, std::vector<std::size_t>> deferredRecords_;
     std::set<std::string> writtenConnections_;
     std::map<const Node*, std::string> writtenNames_;
+    // The file's records by the names it gives them.
+    std::map<std::string, std::vector<std::size_t>> recordsByName_;
 };
 
 } // namespace
@@ -844,7 +1174,12 @@ void noteLoadedState(Scene& scene, KeptDocument& document) {
         }
         record.nameAtLoad = node->name();
         record.parentAtLoad = node->dagParent();
-        record.valuesHash = valuesHashOf(*node, walk);
+        std::shared_ptr<const MeshGeometry> mesh;
+        record.valuesHash = valuesHashOf(*node, walk, &mesh);
+        if (mesh != nullptr) {
+            record.mesh.shapeHash = meshShapeHash(*mesh);
+            record.mesh.pointsHash = meshPointsHash(*mesh);
+        }
     }
     (void)scene;
 }

@@ -1,6 +1,8 @@
 // The binary scene file (.mb): tagged, length-prefixed chunks.
 //
-//   file    "VLMB" (4 bytes), u32 format version (1), chunks; the last chunk is END and nothing follows
+//   file    "VLMB" (4 bytes), u32 format version, chunks; the last chunk is END and nothing follows.
+//           Version 1 has the chunks below but KDOC; version 2 adds KDOC, and is written only with it,
+//           so that a scene without one still opens in a reader of version 1.
 //   chunk   4-byte ASCII tag, u32 payload byte count, payload (exactly that many bytes)
 //     HEAD  string host version, string application
 //     RQPL  string plug-in name, string plug-in version             (one per required plug-in)
@@ -9,6 +11,27 @@
 //     NUMS  string plug of the first element, u32 count, count x f64  (consecutive elements)
 //     ASIZ  string plug (".wl"), u32 size                            (skin cluster vertex count)
 //     CONN  string source "node.plug", string destination "node.plug"
+//     KDOC  the statements of the host-written .ma file the scene was opened from (KeptDocument.h),
+//           at most once, after the last NODE:
+//             u32 n, n x string header comment
+//             u32 n, n x statement: u32 lines (at least 1), string each line, string of a byte per
+//               line after the first (1 where the scene holds the value it set, else 0)
+//             u32 n, n x node: i32 NODE it stands for (its order among the NODE chunks, -1 none),
+//               u8 flags (1 opaque, 2 -s, 4 -ss), string type, name, -p text, i32 parent record (-1
+//               none; an earlier record), string uuid, block, u32 createNode length in the block,
+//               u32 n, n x string kept statement, u32 n, n x mesh statement: u32 offset, u32 length
+//               in the block, u8 1 for points; u64 mesh shape hash, u64 mesh points hash,
+//               string name at load ("" to write it again), i32 DAG parent at load (a NODE, -1
+//               none, -2 the world), u64 values hash
+//             u32 n, n x connection: string statement, u8 flags (1 made, 2 source in the scene,
+//               4 destination in the scene), i32 source NODE, i32 destination NODE (-1 none),
+//               string source plug, destination plug (".wm[0]", "" when not made), string source
+//               node, source rest, destination node, destination rest, flags as read
+//             u32 n, n x item: u8 kind (0 statement, 1 node, 2 connection), u32 index of its kind
+//             u32 n, n x string required plug-in; f64 centimeters, f64 degrees per file unit
+//             u32 n, n x (string node type, string plug-in)
+//             u64 hash of the payload before it (hashBytes in KeptDocument.h): kept text is only
+//               written back, never read into the scene, so damage to it shows only here
 //     END   empty
 //   string  u32 byte count, bytes (UTF-8, no terminator)
 //   value   u8 kind, then
@@ -31,6 +54,13 @@ namespace files {
 
 constexpr char kMagic[4] = {'V', 'L', 'M', 'B'};
 constexpr std::uint32_t kFormatVersion = 1;
+// The version of a file with a KDOC chunk; readers read every version from kFormatVersion to it.
+constexpr std::uint32_t kKeptDocumentFormatVersion = 2;
+
+enum KeptNodeFlags : std::uint8_t { kOpaqueNode = 1, kSharedNode = 2, kSkipSelectNode = 4 };
+enum KeptConnectionFlags : std::uint8_t { kMadeConnection = 1, kSourceInScene = 2, kDestinationInScene = 4 };
+constexpr std::int32_t kNoNode = -1;
+constexpr std::int32_t kWorldNode = -2;
 
 enum ValueKind : std::uint8_t {
     kNumber = 1,

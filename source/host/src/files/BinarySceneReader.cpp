@@ -2,6 +2,7 @@
 // the bytes left in its chunk before anything is allocated for it, so a damaged file fails with the offset of
 // the bad field.
 #include "BinarySceneFormat.h"
+#include "KeptDocument.h"
 #include "SceneFileIO.h"
 
 #include <host/graph/DataObjects.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 namespace host {
@@ -23,9 +25,12 @@ namespace {
 class ByteReader {
 public:
     ByteReader(std::string_view data, std::size_t position, std::size_t end, std::string& error)
-        : data_(data), position_(position), end_(end), error_(error) {}
+        : data_(data), begin_(position), position_(position), end_(end), error_(error) {}
 
     std::size_t position() const { return position_; }
+    // Where the bytes it reads begin, in the file and in memory.
+    std::size_t begin() const { return begin_; }
+    const char* start() const { return data_.data() + begin_; }
     std::size_t remaining() const { return end_ - position_; }
     bool atEnd() const { return position_ == end_; }
 
@@ -156,6 +161,7 @@ private:
     }
 
     std::string_view data_;
+    std::size_t begin_;
     std::size_t position_;
     std::size_t end_;
     std::string& error_;
@@ -331,9 +337,288 @@ bool readValue(ByteReader& in, const Attribute& attribute, Value& value) {
     }
 }
 
+// Reads the KDOC chunk back into a kept document whose nodes are the scene's nodes the file's NODE
+// chunks made (`nodes`, in their order). Every index is checked against what it indexes.
+class KeptDocumentReader {
+public:
+    KeptDocumentReader(ByteReader& in, const std::vector<Node*>& nodes, Scene& scene, KeptDocument& document)
+        : in_(in), nodes_(nodes), scene_(scene), document_(document) {}
+
+    bool read() {
+        std::uint32_t count = 0;
+        if (!strings(document_.headerComments) || !counted(count, kMinStatementBytes, "statement")) {
+            return false;
+        }
+        document_.statements.resize(count);
+        for (KeptStatement& statement : document_.statements) {
+            const std::size_t at = in_.position();
+            if (!strings(statement.lines)) {
+                return false;
+            }
+            if (statement.lines.empty()) {
+                return in_.failAt(at, "a kept statement without lines");
+            }
+            std::string held;
+            if (!in_.string(held)) {
+                return false;
+            }
+            if (held.size() != statement.lines.size() - 1 ||
+                held.find_first_not_of(std::string("\0\1", 2)) != std::string::npos) {
+                return in_.failAt(at, "a kept statement with bad flags for its lines");
+            }
+            statement.heldByScene.assign(held.begin(), held.end());
+        }
+        if (!counted(count, kMinNodeBytes, "kept node")) {
+            return false;
+        }
+        document_.nodes.resize(count);
+        for (std::size_t k = 0; k < document_.nodes.size(); ++k) {
+            if (!node(document_.nodes[k], k)) {
+                return false;
+            }
+        }
+        if (!counted(count, kMinConnectionBytes, "kept connection")) {
+            return false;
+        }
+        document_.connections.resize(count);
+        for (KeptConnection& connection : document_.connections) {
+            if (!this->connection(connection)) {
+                return false;
+            }
+        }
+        return items() && strings(document_.requiredPlugins) && units() && pluginsOfNodeTypes();
+    }
+
+private:
+    // The fewest bytes an item takes (its counts and string lengths all zero): a count is checked
+    // against them before its items are allocated.
+    static constexpr std::size_t kMinStatementBytes = 12; // a line and its flags
+    static constexpr std::size_t kMinNodeBytes = 73;
+    static constexpr std::size_t kMinConnectionBytes = 41;
+
+    bool counted(std::uint32_t& count, std::size_t itemBytes, const char* what) {
+        std::size_t value = 0;
+        if (!in_.count(itemBytes, value, what)) {
+            return false;
+        }
+        count = static_cast<std::uint32_t>(value);
+        return true;
+    }
+
+    bool strings(std::vector<std::string>& texts) {
+        std::uint32_t count = 0;
+        if (!counted(count, 4, "string")) {
+            return false;
+        }
+        texts.resize(count);
+        for (std::string& text : texts) {
+            if (!in_.string(text)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A node of the scene by its NODE chunk; kNoNode gives none.
+    bool sceneNode(std::int32_t ordinal, std::size_t at, Node*& node) {
+        node = nullptr;
+        if (ordinal == kNoNode) {
+            return true;
+        }
+        if (ordinal < 0 || static_cast<std::size_t>(ordinal) >= nodes_.size() || nodes_[ordinal] == nullptr) {
+            return in_.failAt(at, "node " + std::to_string(ordinal) + " is not one of the file's nodes");
+        }
+        node = nodes_[static_cast<std::size_t>(ordinal)];
+        return true;
+    }
+
+    bool node(KeptNode& record, std::size_t index) {
+        std::size_t at = in_.position();
+        std::int32_t ordinal = 0;
+        std::uint8_t flags = 0;
+        Node* node = nullptr;
+        if (!in_.i32(ordinal) || !sceneNode(ordinal, at, node) || !in_.u8(flags)) {
+            return false;
+        }
+        record.opaque = (flags & kOpaqueNode) != 0;
+        if (node != nullptr) {
+            // One record per scene node, and none for an opaque node: the writer would write the node
+            // twice.
+            if (record.opaque || !keptNodes_.insert(node).second) {
+                return in_.failAt(at, "kept node " + std::to_string(index) + " stands for node " +
+                                          std::to_string(ordinal) + (record.opaque ? ", but is opaque" : " again"));
+            }
+            record.node = node->pointer();
+        }
+        record.shared = (flags & kSharedNode) != 0;
+        record.skipSelect = (flags & kSkipSelectNode) != 0;
+        at = in_.position();
+        std::uint32_t headerLength = 0;
+        if (!in_.string(record.typeName) || !in_.string(record.name) || !in_.string(record.parentText) ||
+            !in_.i32(record.parentRecord) || !in_.string(record.uuid) || !in_.string(record.block) ||
+            !in_.u32(headerLength) || !strings(record.kept)) {
+            return false;
+        }
+        if (record.parentRecord < -1 || record.parentRecord >= static_cast<int>(index) ||
+            headerLength > record.block.size()) {
+            return in_.failAt(at, "kept node " + std::to_string(index) + " has a bad parent record or block");
+        }
+        record.headerLength = headerLength;
+        std::uint32_t count = 0;
+        if (!counted(count, 9, "mesh statement")) {
+            return false;
+        }
+        record.mesh.statements.resize(count);
+        for (KeptMesh::Span& span : record.mesh.statements) {
+            at = in_.position();
+            std::uint32_t offset = 0;
+            std::uint32_t length = 0;
+            std::uint8_t points = 0;
+            if (!in_.u32(offset) || !in_.u32(length) || !in_.u8(points)) {
+                return false;
+            }
+            if (offset > record.block.size() || length > record.block.size() - offset || points > 1) {
+                return in_.failAt(at, "a mesh statement outside its node's block");
+            }
+            span = KeptMesh::Span{offset, length, points == 1};
+        }
+        std::int32_t parent = 0;
+        if (!in_.u64(record.mesh.shapeHash) || !in_.u64(record.mesh.pointsHash) || !in_.string(record.nameAtLoad)) {
+            return false;
+        }
+        at = in_.position();
+        if (!in_.i32(parent) || !in_.u64(record.valuesHash)) {
+            return false;
+        }
+        if (parent == kWorldNode) {
+            record.parentAtLoad = &scene_.world();
+            return true;
+        }
+        Node* parentNode = nullptr;
+        if (!sceneNode(parent, at, parentNode)) {
+            return false;
+        }
+        record.parentAtLoad = parentNode;
+        return true;
+    }
+
+    // A plug of a made connection; one this host's type does not resolve (the file comes from another
+    // version) is kept as not made: its statement is then written as read.
+    bool plugOf(Node* node, const std::string& text, PlugPath& path) {
+        PlugRun run;
+        std::string ignored;
+        if (node == nullptr || !parsePlugText(node->type(), text, run, ignored)) {
+            return false;
+        }
+        path = run.path;
+        return true;
+    }
+
+    bool connection(KeptConnection& connection) {
+        std::uint8_t flags = 0;
+        std::int32_t source = 0;
+        std::int32_t destination = 0;
+        std::string sourcePlug;
+        std::string destinationPlug;
+        const std::size_t at = in_.position();
+        if (!in_.string(connection.statement) || !in_.u8(flags) || !in_.i32(source) || !in_.i32(destination) ||
+            !in_.string(sourcePlug) || !in_.string(destinationPlug) || !in_.string(connection.sourceNode) ||
+            !in_.string(connection.sourceRest) || !in_.string(connection.destinationNode) ||
+            !in_.string(connection.destinationRest) || !in_.string(connection.flags)) {
+            return false;
+        }
+        Node* sourceNode = nullptr;
+        Node* destinationNode = nullptr;
+        if (!sceneNode(source, at, sourceNode) || !sceneNode(destination, at, destinationNode)) {
+            return false;
+        }
+        connection.sourceKnown = (flags & kSourceInScene) != 0;
+        connection.destinationKnown = (flags & kDestinationInScene) != 0;
+        if (sourceNode != nullptr) {
+            connection.source = sourceNode->pointer();
+        }
+        if (destinationNode != nullptr) {
+            connection.destination = destinationNode->pointer();
+        }
+        connection.applied = (flags & kMadeConnection) != 0;
+        if (connection.applied && sourceNode != nullptr && destinationNode != nullptr) {
+            connection.applied = plugOf(sourceNode, sourcePlug, connection.sourcePath) &&
+                                 plugOf(destinationNode, destinationPlug, connection.destinationPath);
+        } else if (connection.applied && (!connection.sourceKnown || !connection.destinationKnown)) {
+            return in_.failAt(at, "a made connection with an end outside the scene");
+        }
+        return true;
+    }
+
+    bool items() {
+        std::uint32_t count = 0;
+        if (!counted(count, 5, "kept item")) {
+            return false;
+        }
+        document_.items.resize(count);
+        for (KeptItem& item : document_.items) {
+            const std::size_t at = in_.position();
+            std::uint8_t kind = 0;
+            std::uint32_t index = 0;
+            if (!in_.u8(kind) || !in_.u32(index)) {
+                return false;
+            }
+            const std::size_t limit = kind == 0   ? document_.statements.size()
+                                      : kind == 1 ? document_.nodes.size()
+                                      : kind == 2 ? document_.connections.size()
+                                                  : 0;
+            if (index >= limit) {
+                return in_.failAt(at, "bad kept item (kind " + std::to_string(kind) + ", index " +
+                                          std::to_string(index) + ")");
+            }
+            item.kind = static_cast<KeptItem::Kind>(kind);
+            item.index = index;
+        }
+        return true;
+    }
+
+    bool units() {
+        const std::size_t at = in_.position();
+        FileUnits& units = document_.units;
+        if (!in_.f64(units.centimetersPerUnit) || !in_.f64(units.degreesPerUnit)) {
+            return false;
+        }
+        if (!(units.centimetersPerUnit > 0.0) || !std::isfinite(units.centimetersPerUnit) ||
+            !(units.degreesPerUnit > 0.0) || !std::isfinite(units.degreesPerUnit)) {
+            return in_.failAt(at, "bad file units");
+        }
+        return true;
+    }
+
+    bool pluginsOfNodeTypes() {
+        std::uint32_t count = 0;
+        if (!counted(count, 8, "node type")) {
+            return false;
+        }
+        for (std::uint32_t k = 0; k < count; ++k) {
+            std::string type;
+            std::string plugin;
+            if (!in_.string(type) || !in_.string(plugin)) {
+                return false;
+            }
+            document_.pluginOfNodeType.emplace(std::move(type), std::move(plugin));
+        }
+        return true;
+    }
+
+    ByteReader& in_;
+    const std::vector<Node*>& nodes_;
+    Scene& scene_;
+    KeptDocument& document_;
+    std::set<const Node*> keptNodes_;
+};
+
 class ChunkReader {
 public:
-    ChunkReader(SceneBuilder& builder) : builder_(builder) {}
+    ChunkReader(SceneBuilder& builder, KeptDocument& document, std::uint32_t version)
+        : builder_(builder), scene_(builder.scene()), document_(document), version_(version) {}
+
+    bool keptDocument() const { return keptDocument_; }
 
     bool read(const std::string& tag, ByteReader& in) {
         if (tag == "HEAD") {
@@ -347,8 +632,21 @@ public:
         }
         if (tag == "NODE") {
             std::string type, name, parent;
-            return in.string(type) && in.string(name) && in.string(parent) &&
-                   apply(in, builder_.createNode(type, name, parent, message_));
+            if (!in.string(type) || !in.string(name) || !in.string(parent) ||
+                !apply(in, builder_.createNode(type, name, parent, message_))) {
+                return false;
+            }
+            nodes_.push_back(builder_.currentNode());
+            return true;
+        }
+        if (tag == "KDOC") {
+            if (keptDocument_ || version_ < kKeptDocumentFormatVersion) {
+                return in.failAt(chunkStart_, keptDocument_ ? "a second KDOC chunk"
+                                                            : "a KDOC chunk in a file of version " +
+                                                                  std::to_string(version_));
+            }
+            keptDocument_ = true;
+            return KeptDocumentReader(in, nodes_, scene_, document_).read() && checkHash(in, "KDOC");
         }
         if (tag == "VALU") {
             return readValueChunk(in);
@@ -369,6 +667,18 @@ public:
 
 private:
     bool apply(ByteReader& in, bool ok) { return ok || in.failAt(chunkStart_, message_); }
+
+    // The hash a chunk ends with, of the payload before it. Checked after the payload was read, so that
+    // damage the reading let through (in kept text, which is only written back) fails too.
+    bool checkHash(ByteReader& in, const char* tag) {
+        const std::uint64_t hash = hashBytes(kHashStart, in.start(), in.position() - in.begin());
+        const std::size_t at = in.position();
+        std::uint64_t stored = 0;
+        if (!in.u64(stored)) {
+            return false;
+        }
+        return stored == hash || in.failAt(at, std::string("the ") + tag + " chunk is damaged (its hash differs)");
+    }
 
     bool readValueChunk(ByteReader& in) {
         std::string plug;
@@ -430,6 +740,12 @@ public:
 
 private:
     SceneBuilder& builder_;
+    Scene& scene_;
+    KeptDocument& document_;
+    std::uint32_t version_;
+    bool keptDocument_ = false;
+    // The nodes the NODE chunks made, in their order.
+    std::vector<Node*> nodes_;
     std::string message_;
     std::string plug_;
     PlugRun run_;
@@ -441,7 +757,8 @@ bool looksBinary(std::string_view contents) {
     return contents.size() >= 4 && std::memcmp(contents.data(), kMagic, 4) == 0;
 }
 
-bool readBinary(std::string_view contents, SceneBuilder& builder, std::string& error) {
+bool readBinary(std::string_view contents, SceneBuilder& builder, KeptDocument& document, bool& kept,
+                std::string& error) {
     ByteReader file(contents, 0, contents.size(), error);
     std::string magic;
     std::uint32_t version = 0;
@@ -451,10 +768,10 @@ bool readBinary(std::string_view contents, SceneBuilder& builder, std::string& e
     if (!file.u32(version)) {
         return false;
     }
-    if (version != kFormatVersion) {
+    if (version < kFormatVersion || version > kKeptDocumentFormatVersion) {
         return file.failAt(4, "unsupported format version " + std::to_string(version));
     }
-    ChunkReader chunks(builder);
+    ChunkReader chunks(builder, document, version);
     bool ended = false;
     while (!file.atEnd()) {
         if (ended) {
@@ -492,6 +809,7 @@ bool readBinary(std::string_view contents, SceneBuilder& builder, std::string& e
     if (!builder.finish(message)) {
         return file.fail(message);
     }
+    kept = chunks.keptDocument();
     return true;
 }
 

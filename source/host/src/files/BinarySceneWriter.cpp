@@ -1,5 +1,6 @@
 // Writes the binary scene file (.mb) as BinarySceneFormat.h describes it.
 #include "BinarySceneFormat.h"
+#include "KeptDocument.h"
 #include "SceneFileIO.h"
 
 #include <host/graph/DataObjects.h>
@@ -10,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <sstream>
 
 namespace host {
@@ -180,6 +183,7 @@ bool writeValue(const Value& value, ByteWriter& out, std::string& error) {
 class BinarySink : public SceneSink {
 public:
     void node(const Node& node, const Node* dagParent) override {
+        ordinals_.emplace(&node, static_cast<std::int32_t>(ordinals_.size()));
         ByteWriter chunk;
         chunk.string(node.type().name);
         chunk.string(node.name());
@@ -228,6 +232,8 @@ public:
 
     const std::vector<std::string>& errors() const { return errors_; }
     std::vector<ByteWriter>& blocks() { return blocks_; }
+    // Each node written by its order among the NODE chunks.
+    const std::map<const Node*, std::int32_t>& ordinals() const { return ordinals_; }
 
     static void emit(const char (&tag)[5], ByteWriter& chunk, ByteWriter& out) {
         out.bytes(std::string(tag, 4));
@@ -253,6 +259,120 @@ private:
     std::vector<ByteWriter> blocks_;
     const Node* current_ = nullptr;
     std::vector<std::string> errors_;
+    std::map<const Node*, std::int32_t> ordinals_;
+};
+
+// The KDOC chunk's payload: the kept document, its nodes referred to by their NODE chunks.
+class KeptDocumentWriter {
+public:
+    KeptDocumentWriter(const KeptDocument& document, const std::map<const Node*, std::int32_t>& ordinals,
+                       const Node& world)
+        : document_(document), ordinals_(ordinals), world_(world) {}
+
+    void write(ByteWriter& out) const {
+        strings(out, document_.headerComments);
+        out.u32(static_cast<std::uint32_t>(document_.statements.size()));
+        for (const KeptStatement& statement : document_.statements) {
+            strings(out, statement.lines);
+            out.string(std::string(statement.heldByScene.begin(), statement.heldByScene.end()));
+        }
+        out.u32(static_cast<std::uint32_t>(document_.nodes.size()));
+        for (const KeptNode& record : document_.nodes) {
+            node(out, record);
+        }
+        out.u32(static_cast<std::uint32_t>(document_.connections.size()));
+        for (const KeptConnection& connection : document_.connections) {
+            this->connection(out, connection);
+        }
+        out.u32(static_cast<std::uint32_t>(document_.items.size()));
+        for (const KeptItem& item : document_.items) {
+            out.u8(static_cast<std::uint8_t>(item.kind));
+            out.u32(static_cast<std::uint32_t>(item.index));
+        }
+        strings(out, document_.requiredPlugins);
+        out.f64(document_.units.centimetersPerUnit);
+        out.f64(document_.units.degreesPerUnit);
+        out.u32(static_cast<std::uint32_t>(document_.pluginOfNodeType.size()));
+        for (const auto& [type, plugin] : document_.pluginOfNodeType) {
+            out.string(type);
+            out.string(plugin);
+        }
+    }
+
+private:
+    static void strings(ByteWriter& out, const std::vector<std::string>& texts) {
+        out.u32(static_cast<std::uint32_t>(texts.size()));
+        for (const std::string& text : texts) {
+            out.string(text);
+        }
+    }
+
+    // The NODE chunk of a node the file holds; kNoNode for none (deleted, or never the scene's).
+    std::int32_t ordinalOf(const Node* node) const {
+        const auto found = ordinals_.find(node);
+        return found != ordinals_.end() ? found->second : kNoNode;
+    }
+
+    void node(ByteWriter& out, const KeptNode& record) const {
+        const std::shared_ptr<Node> node = record.node.lock();
+        out.i32(ordinalOf(node.get()));
+        out.u8(static_cast<std::uint8_t>((record.opaque ? kOpaqueNode : 0) | (record.shared ? kSharedNode : 0) |
+                                         (record.skipSelect ? kSkipSelectNode : 0)));
+        out.string(record.typeName);
+        out.string(record.name);
+        out.string(record.parentText);
+        out.i32(record.parentRecord);
+        out.string(record.uuid);
+        out.string(record.block);
+        out.u32(static_cast<std::uint32_t>(record.headerLength));
+        strings(out, record.kept);
+        out.u32(static_cast<std::uint32_t>(record.mesh.statements.size()));
+        for (const KeptMesh::Span& span : record.mesh.statements) {
+            out.u32(static_cast<std::uint32_t>(span.offset));
+            out.u32(static_cast<std::uint32_t>(span.length));
+            out.u8(span.points ? 1 : 0);
+        }
+        out.u64(record.mesh.shapeHash);
+        out.u64(record.mesh.pointsHash);
+        // A parent at load that is gone cannot be named: the node is then written again, as it would
+        // be from the scene it left (its parent changed).
+        std::int32_t parent = kNoNode;
+        bool parentKnown = true;
+        if (record.parentAtLoad == &world_) {
+            parent = kWorldNode;
+        } else if (record.parentAtLoad != nullptr) {
+            parent = ordinalOf(record.parentAtLoad);
+            parentKnown = parent != kNoNode;
+        }
+        out.string(parentKnown ? record.nameAtLoad : std::string());
+        out.i32(parent);
+        out.u64(record.valuesHash);
+    }
+
+    void connection(ByteWriter& out, const KeptConnection& connection) const {
+        const std::shared_ptr<Node> source = connection.source.lock();
+        const std::shared_ptr<Node> destination = connection.destination.lock();
+        const std::int32_t sourceOrdinal = ordinalOf(source.get());
+        const std::int32_t destinationOrdinal = ordinalOf(destination.get());
+        out.string(connection.statement);
+        out.u8(static_cast<std::uint8_t>((connection.applied ? kMadeConnection : 0) |
+                                         (connection.sourceKnown ? kSourceInScene : 0) |
+                                         (connection.destinationKnown ? kDestinationInScene : 0)));
+        out.i32(sourceOrdinal);
+        out.i32(destinationOrdinal);
+        const bool made = connection.applied && sourceOrdinal != kNoNode && destinationOrdinal != kNoNode;
+        out.string(made ? plugText(PlugRun{connection.sourcePath, 1}) : std::string());
+        out.string(made ? plugText(PlugRun{connection.destinationPath, 1}) : std::string());
+        out.string(connection.sourceNode);
+        out.string(connection.sourceRest);
+        out.string(connection.destinationNode);
+        out.string(connection.destinationRest);
+        out.string(connection.flags);
+    }
+
+    const KeptDocument& document_;
+    const std::map<const Node*, std::int32_t>& ordinals_;
+    const Node& world_;
 };
 
 // Passes on what the binary form can hold: it has no record of attributes added to one node, so their
@@ -299,8 +419,8 @@ private:
 
 } // namespace
 
-bool writeBinary(Scene& scene, std::vector<std::string>& blocks, std::vector<std::string>& errors,
-                 std::vector<std::string>& warnings) {
+bool writeBinary(Scene& scene, const KeptDocument* document, std::vector<std::string>& blocks,
+                 std::vector<std::string>& errors, std::vector<std::string>& warnings) {
     BinarySink sink;
     StaticAttributesSink staticOnly(sink);
     const std::vector<Requirement> requirements = walkScene(scene, staticOnly, warnings);
@@ -312,9 +432,19 @@ bool writeBinary(Scene& scene, std::vector<std::string>& blocks, std::vector<std
     if (!errors.empty()) {
         return false;
     }
+    ByteWriter kept;
+    if (document != nullptr) {
+        KeptDocumentWriter(*document, sink.ordinals(), scene.world()).write(kept);
+        kept.u64(hashBytes(kHashStart, kept.data().data(), kept.data().size()));
+        if (kept.data().size() > std::numeric_limits<std::uint32_t>::max()) {
+            errors.push_back("the statements kept from the file the scene was opened from are larger than a "
+                             "chunk holds (4 GiB)");
+            return false;
+        }
+    }
     ByteWriter out;
     out.bytes(std::string(kMagic, 4));
-    out.u32(kFormatVersion);
+    out.u32(document != nullptr ? kKeptDocumentFormatVersion : kFormatVersion);
     ByteWriter head;
     head.string(kHostVersion);
     head.string(kApplicationName);
@@ -330,8 +460,11 @@ bool writeBinary(Scene& scene, std::vector<std::string>& blocks, std::vector<std
     for (ByteWriter& block : sink.blocks()) {
         blocks.push_back(std::move(block.data()));
     }
-    ByteWriter end;
     ByteWriter last;
+    if (document != nullptr) {
+        BinarySink::emit("KDOC", kept, last);
+    }
+    ByteWriter end;
     BinarySink::emit("END ", end, last);
     blocks.push_back(std::move(last.data()));
     return true;

@@ -218,6 +218,9 @@ bool readIndexList(ArgumentCursor& cursor, std::vector<int>& values, const char*
 bool readPolyFaces(ArgumentCursor& cursor, unsigned int faceCount, std::vector<HostFace>* faces) {
     std::vector<HostFace> read;
     std::vector<int> ignored;
+    // The UVs after a hole are the hole's (the mesh does not model holes): the face's own UVs stay one
+    // per face-vertex.
+    bool inHole = false;
     while (!cursor.atEnd()) {
         const Argument& tag = cursor.take();
         if (tag.kind != Argument::Kind::Word) {
@@ -225,6 +228,7 @@ bool readPolyFaces(ArgumentCursor& cursor, unsigned int faceCount, std::vector<H
         }
         if (tag.text == "f") {
             read.emplace_back();
+            inHole = false;
             if (!readIndexList(cursor, read.back().edges, "face edge")) {
                 return false;
             }
@@ -234,6 +238,7 @@ bool readPolyFaces(ArgumentCursor& cursor, unsigned int faceCount, std::vector<H
             return cursor.fail("'" + tag.text + "' before the first face");
         }
         if (tag.text == "h") {
+            inHole = true;
             read.back().holes.emplace_back();
             if (!readIndexList(cursor, read.back().holes.back(), "hole edge")) {
                 return false;
@@ -243,12 +248,14 @@ bool readPolyFaces(ArgumentCursor& cursor, unsigned int faceCount, std::vector<H
             if (!cursor.integer(uvSet)) {
                 return false;
             }
-            std::vector<int>& uvs = read.back().uvs[uvSet];
             std::vector<int> more;
             if (!readIndexList(cursor, more, "face UV")) {
                 return false;
             }
-            uvs.insert(uvs.end(), more.begin(), more.end());
+            if (!inHole) {
+                std::vector<int>& uvs = read.back().uvs[uvSet];
+                uvs.insert(uvs.end(), more.begin(), more.end());
+            }
         } else if (tag.text == "mc") {
             int colorSet = 0;
             if (!cursor.integer(colorSet) || !readIndexList(cursor, ignored, "face colour")) {
@@ -413,7 +420,7 @@ bool assembleHostMesh(const HostMeshParts& parts, MeshArrays& arrays, std::strin
         arrays.uvSetName = *uvSetName;
     }
     if (holes) {
-        warning = "holes in faces are not kept in the mesh";
+        warning = "its faces are read without their holes (saved with them while the faces stay as read)";
     }
     return true;
 }

@@ -24,7 +24,7 @@ bool checkValueShape(const std::string& typeName, const ArgumentList& args, std:
                      unsigned int elements, std::string& error);
 
 // One face of a polyFaces value: edge indices (a negative one, -k-1, walks edge k backwards), the holes
-// in it and its UVs per UV set.
+// in it and its UVs per UV set (those given after a hole are the hole's, not kept here).
 struct HostFace {
     std::vector<int> edges;
     std::vector<std::vector<int>> holes;
@@ -49,7 +49,8 @@ struct HostMeshParts {
 };
 
 // The mesh the parts describe (UVs of the first UV set). Holes in faces are not modelled: `warning`
-// says so and the face is kept without them. Fails with a reason for indices out of range or edges that
+// says so and the face is kept without them (a mesh node written again while its faces are still the
+// file's writes them as read). Fails with a reason for indices out of range or edges that
 // do not join into a face loop.
 bool assembleHostMesh(const HostMeshParts& parts, MeshArrays& arrays, std::string& warning, std::string& error);
 

@@ -22,6 +22,22 @@
 namespace host {
 namespace files {
 
+// The statements a mesh node's own mesh was put together from (.uvst, .vt, .pt, .ed, .fc), as spans
+// of its block, with its faces, UVs and points as read. They hold what the scene's mesh does not model
+// (holes in faces, UV sets after the first, edge smoothing, face colours), so a mesh node written
+// again writes them as read while the scene's faces and UVs are still those the file gave.
+struct KeptMesh {
+    struct Span {
+        std::size_t offset = 0; // of the statement's tab in the node's block
+        std::size_t length = 0; // through its ";\n"
+        bool points = false;    // .vt or .pt: the points, which the scene writes again when they moved
+    };
+    std::vector<Span> statements; // in the file's order; empty when the mesh was not put together
+    // Hashes of the mesh as read (see meshShapeHash and meshPointsHash in the writer).
+    std::uint64_t shapeHash = 0;
+    std::uint64_t pointsHash = 0;
+};
+
 // One node statement of the file (createNode) and the statements under it.
 struct KeptNode {
     // The scene's node; empty for an opaque node (a type this host lacks), which lives only here.
@@ -48,9 +64,11 @@ struct KeptNode {
     // The long names of the dynamic attributes its addAttr statements made on the scene's node (kept
     // above, so not written again from the scene).
     std::vector<std::string> addedAttributes;
+    KeptMesh mesh;
 
     // The node as it was when the file was read: a node that still has this name, parent and value
-    // text is written back as read.
+    // text is written back as read. (A node whose parent at load is gone has no name at load: it is
+    // written again.)
     std::string nameAtLoad;
     const Node* parentAtLoad = nullptr;
     std::uint64_t valuesHash = 0;
@@ -84,6 +102,9 @@ struct KeptItem {
 // select -ne with the statements under it, ...), as read.
 struct KeptStatement {
     std::vector<std::string> lines;
+    // Per line after the first: 1 where the scene holds what it set (a value of the file's node a
+    // select -ne names), which the node written again from the scene writes itself.
+    std::vector<char> heldByScene;
 };
 
 struct KeptDocument {
@@ -101,6 +122,17 @@ struct KeptDocument {
     // Plug-ins by the node types their requires statements named.
     std::map<std::string, std::string> pluginOfNodeType;
 };
+
+// A 64-bit hash of bytes in the manner of FNV-1a, going on from `hash` (kHashStart for the first): what the kept document
+// remembers of values as read, and the check of its copy in a binary file.
+constexpr std::uint64_t kHashStart = 14695981039346656037ull;
+std::uint64_t hashBytes(std::uint64_t hash, const void* data, std::size_t size);
+
+// The record of the node a file names by a name or a DAG path ("arm", "grp|arm", "|grp|arm", with ":"
+// for the root namespace), among the records `byName` lists by their names; the first of the nodes it
+// may name, -1 for none.
+int findKeptRecord(const KeptDocument& document, const std::map<std::string, std::vector<std::size_t>>& byName,
+                   const std::string& text);
 
 // The document of the scene last opened from an ASCII file, while that scene is the application's
 // scene; null otherwise.

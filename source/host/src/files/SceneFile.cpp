@@ -189,19 +189,11 @@ MStatus saveScene(const std::string& path, SceneFileForm form) {
     bool written = false;
     try {
         written = form == SceneFileForm::Binary
-                      ? files::writeBinary(scene, blocks, errors, warnings)
+                      ? files::writeBinary(scene, files::keptDocumentOf(scene), blocks, errors, warnings)
                       : files::writeAscii(scene, fileNameOf(path), files::keptDocumentOf(scene), blocks,
                                           errors, warnings);
     } catch (const std::exception& e) {
         errors.push_back(e.what());
-    }
-    const files::KeptDocument* document = files::keptDocumentOf(scene);
-    if (form == SceneFileForm::Binary && document != nullptr &&
-        std::any_of(document->nodes.begin(), document->nodes.end(), [](const files::KeptNode& node) {
-            return node.opaque || !node.kept.empty();
-        })) {
-        warnings.push_back("the nodes of unknown types and the statements the scene does not hold, kept from " +
-                           std::string("the file the scene was opened from, are written to the ASCII form only"));
     }
     for (const std::string& warning : warnings) {
         MessageLog::instance().add(MessageKind::Warning, path + ": " + warning);
@@ -240,6 +232,7 @@ MStatus openSceneBytes(const std::string& path, std::string_view contents) {
     bool loaded = false;
     auto document = std::make_shared<files::KeptDocument>();
     bool binary = false;
+    bool keptInBinary = false; // a .mb file saved from a scene opened from a host-written .ma
     {
         // The fresh scene is dropped whole when the file is bad, so what loading does is not the
         // running statement's to record (and a large file must not be copied into its log).
@@ -247,7 +240,7 @@ MStatus openSceneBytes(const std::string& path, std::string_view contents) {
         try {
             files::SceneBuilder builder(currentScene(), contents.size());
             binary = files::looksBinary(contents) || sceneFileFormOf(path) == SceneFileForm::Binary;
-            loaded = binary ? files::readBinary(contents, builder, error)
+            loaded = binary ? files::readBinary(contents, builder, *document, keptInBinary, error)
                             : files::readAscii(contents, builder, *document, error);
             if (loaded && !binary) {
                 files::noteLoadedState(currentScene(), *document);
@@ -261,7 +254,7 @@ MStatus openSceneBytes(const std::string& path, std::string_view contents) {
         failed.reset();
         return failWith("Cannot open " + path + ": " + error);
     }
-    files::keepDocument(currentScene(), binary ? nullptr : std::move(document));
+    files::keepDocument(currentScene(), binary && !keptInBinary ? nullptr : std::move(document));
     forgetStatementChanges();
     forgetPreviousScene();
     previous.reset();

@@ -26,11 +26,14 @@ bool readAscii(std::string_view contents, SceneBuilder& builder, KeptDocument& d
 // KeptNode::nameAtLoad).
 void noteLoadedState(Scene& scene, KeptDocument& document);
 
-// The whole .mb bytes of the scene, in blocks to be written one after the other.
-bool writeBinary(Scene& scene, std::vector<std::string>& blocks, std::vector<std::string>& errors,
-                 std::vector<std::string>& warnings);
-// Decodes .mb bytes into the builder; `error` starts with "byte N: ".
-bool readBinary(std::string_view contents, SceneBuilder& builder, std::string& error);
+// The whole .mb bytes of the scene, in blocks to be written one after the other; with the document
+// the scene was read from (null for none), which the file keeps for saving the scene as .ma again.
+bool writeBinary(Scene& scene, const KeptDocument* document, std::vector<std::string>& blocks,
+                 std::vector<std::string>& errors, std::vector<std::string>& warnings);
+// Decodes .mb bytes into the builder, and the document the file kept into `document` (`kept` tells
+// whether it had one); `error` starts with "byte N: ".
+bool readBinary(std::string_view contents, SceneBuilder& builder, KeptDocument& document, bool& kept,
+                std::string& error);
 // Whether the bytes start like a binary scene file.
 bool looksBinary(std::string_view contents);
 

@@ -147,6 +147,7 @@ public:
     // `otherNameOnClash`, a name the scene has already is made unique instead of refused.
     bool createNode(const std::string& typeName, const std::string& name, const std::string& parent,
                     std::string& error, bool otherNameOnClash = false);
+    Scene& scene() const { return scene_; }
     // The node that values apply to (the last one created); null before the first.
     Node* currentNode() const { return current_; }
     // Values given from now on are in these units.
