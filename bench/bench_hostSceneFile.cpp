@@ -151,7 +151,11 @@ void OpenHostStyleScene(benchmark::State& state) {
     const HostStyleFile& file = hostStyleFile();
     host::Application::instance().setConsoleEcho(false);
     for (auto _ : state) {
+        // Into an empty scene, as the baseline reads into an empty string: dropping the scene the last
+        // repetition opened is not part of opening this one.
+        state.PauseTiming();
         host::Application::instance().reset();
+        state.ResumeTiming();
         const MStatus status = host::openScene(file.path.string());
         if (!status) {
             state.SkipWithError(("could not open the host-style scene: " + std::string(status.errorString().asChar()))
