@@ -281,10 +281,13 @@ public:
         if (!checkIndex(part.last, error)) {
             return false;
         }
+        if (mesh_.faces.size() <= part.last) {
+            mesh_.faces.resize(part.last + 1);
+            mesh_.faceGiven.resize(part.last + 1, 0);
+        }
         for (unsigned long long k = 0; k < part.count(); ++k) {
-            // Faces come in order as a rule: the hint makes each insertion constant time.
-            mesh_.faces.insert_or_assign(mesh_.faces.end(), static_cast<unsigned int>(part.first + k),
-                                         std::move(faces[k]));
+            mesh_.faces[part.first + k] = std::move(faces[k]);
+            mesh_.faceGiven[part.first + k] = 1;
         }
         return true;
     }
@@ -1436,17 +1439,14 @@ private:
             return Outcome::NotFast;
         }
         finishStatement(p);
-        // One path for all the weights, its indices set for each.
-        PlugPath path(skinClusterAttributes().weights, {0, 0});
         std::size_t at = 0;
         for (std::size_t row = 0; row < rowCounts_.size(); ++row) {
-            path.indices[0] = firstVertex + static_cast<unsigned int>(row);
-            for (int pair = 0; pair < rowCounts_[row]; ++pair, ++at) {
-                path.indices[1] = rowInfluences_[at];
-                if (!builder_.setValue(path, rowWeights_[at], message)) {
-                    return Outcome::Failed;
-                }
+            const unsigned int count = static_cast<unsigned int>(rowCounts_[row]);
+            if (!builder_.setSkinWeightRow(firstVertex + static_cast<unsigned int>(row), rowInfluences_.data() + at,
+                                           rowWeights_.data() + at, count, message)) {
+                return Outcome::Failed;
             }
+            at += count;
         }
         return Outcome::Done;
     }

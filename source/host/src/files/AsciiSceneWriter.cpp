@@ -422,6 +422,9 @@ public:
     std::uint64_t hash() const { return hash_; }
     // The node's own mesh, when it is a mesh node whose mesh is written (not computed from an input).
     const std::shared_ptr<const MeshGeometry>& ownMesh() const { return ownMesh_; }
+    // Its hashes (meshShapeHash, meshPointsHash).
+    std::uint64_t ownShapeHash() const { return ownShapeHash_; }
+    std::uint64_t ownPointsHash() const { return ownPointsHash_; }
 
     // Nodes and attributes by name, never by address: the hash is kept in .mb files and compared in
     // another run, with other node objects.
@@ -435,9 +438,13 @@ public:
         const MObject* data = std::get_if<MObject>(&value);
         auto* mesh = data != nullptr ? dynamic_cast<MeshDataObject*>(data->object().get()) : nullptr;
         if (mesh != nullptr && mesh->meshGeometry() != nullptr) {
-            addMesh(*mesh->meshGeometry());
+            std::uint64_t shape = 0;
+            std::uint64_t points = 0;
+            addMesh(*mesh->meshGeometry(), shape, points);
             if (std::shared_ptr<const MeshGeometry> own = ownMeshOf(&node_, plug, value)) {
                 ownMesh_ = std::move(own);
+                ownShapeHash_ = shape;
+                ownPointsHash_ = points;
             }
             return;
         }
@@ -491,32 +498,32 @@ private:
         addWord(plug.count);
     }
 
-    void addMesh(const MeshGeometry& mesh) {
-        addWord(static_cast<std::uint64_t>(mesh.vertexCount()));
-        addArray(mesh.pointArray());
-        addArray(mesh.topology().faceOffsets);
-        addArray(mesh.topology().connects);
-        const MeshUVSet& uvs = mesh.uvSet();
-        addText(uvs.name);
-        addArray(uvs.u);
-        addArray(uvs.v);
-        addArray(uvs.faceVertexIds);
+    // A mesh by the hashes of its faces and UVs and of its points (each hashed once: they are what a
+    // mesh node's record keeps too).
+    void addMesh(const MeshGeometry& mesh, std::uint64_t& shape, std::uint64_t& points) {
+        shape = meshShapeHash(mesh);
+        points = meshPointsHash(mesh);
+        addWord(shape);
+        addWord(points);
     }
 
     const Node& node_;
     std::uint64_t hash_ = kHashStart;
     std::string text_;
     std::shared_ptr<const MeshGeometry> ownMesh_;
+    std::uint64_t ownShapeHash_ = 0;
+    std::uint64_t ownPointsHash_ = 0;
 };
 
-// `ownMesh`, when given, receives the node's own mesh (see ValueHashSink::ownMesh).
-std::uint64_t valuesHashOf(Node& node, ValueWalk& walk, std::shared_ptr<const MeshGeometry>* ownMesh = nullptr) {
+// `mesh`, when given, receives the hashes of the node's own mesh (left as they are when it has none).
+std::uint64_t valuesHashOf(Node& node, ValueWalk& walk, KeptMesh* mesh = nullptr) {
     ValueHashSink sink(node);
     std::vector<std::string> dataTypes;
     std::vector<std::string> warnings;
     walk.walk(node, sink, dataTypes, warnings);
-    if (ownMesh != nullptr) {
-        *ownMesh = sink.ownMesh();
+    if (mesh != nullptr && sink.ownMesh() != nullptr) {
+        mesh->shapeHash = sink.ownShapeHash();
+        mesh->pointsHash = sink.ownPointsHash();
     }
     return sink.hash();
 }
@@ -1174,12 +1181,7 @@ void noteLoadedState(Scene& scene, KeptDocument& document) {
         }
         record.nameAtLoad = node->name();
         record.parentAtLoad = node->dagParent();
-        std::shared_ptr<const MeshGeometry> mesh;
-        record.valuesHash = valuesHashOf(*node, walk, &mesh);
-        if (mesh != nullptr) {
-            record.mesh.shapeHash = meshShapeHash(*mesh);
-            record.mesh.pointsHash = meshPointsHash(*mesh);
-        }
+        record.valuesHash = valuesHashOf(*node, walk, &record.mesh);
     }
     (void)scene;
 }

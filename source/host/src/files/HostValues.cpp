@@ -370,7 +370,6 @@ bool assembleHostMesh(const HostMeshParts& parts, MeshArrays& arrays, std::strin
             return false;
         }
     }
-    unsigned int expected = 0;
     bool holes = false;
     const std::string* uvSetName = nullptr;
     const std::vector<float>* uvPoints = nullptr;
@@ -381,9 +380,10 @@ bool assembleHostMesh(const HostMeshParts& parts, MeshArrays& arrays, std::strin
     }
     const int uvSet = parts.uvSetNames.empty() ? 0 : static_cast<int>(parts.uvSetNames.begin()->first);
     bool allFacesHaveUvs = uvPoints != nullptr;
-    for (const auto& [index, face] : parts.faces) {
-        if (index != expected++) {
-            error = "face " + std::to_string(expected - 1) + " is missing";
+    for (std::size_t index = 0; index < parts.faces.size(); ++index) {
+        const HostFace& face = parts.faces[index];
+        if (!parts.faceGiven[index]) {
+            error = "face " + std::to_string(index) + " is missing";
             return false;
         }
         holes = holes || !face.holes.empty();
@@ -406,7 +406,7 @@ bool assembleHostMesh(const HostMeshParts& parts, MeshArrays& arrays, std::strin
             arrays.u.push_back((*uvPoints)[2 * k]);
             arrays.v.push_back((*uvPoints)[2 * k + 1]);
         }
-        for (const auto& [index, face] : parts.faces) {
+        for (const HostFace& face : parts.faces) {
             for (const int uv : face.uvs.at(uvSet)) {
                 if (uv < 0 || static_cast<std::size_t>(uv) >= uvCount) {
                     error = "face UV " + std::to_string(uv) + " is out of range";

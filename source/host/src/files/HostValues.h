@@ -42,7 +42,8 @@ struct HostMeshParts {
     std::vector<float> tweaks;      // .pt, three per vertex
     std::vector<int> edges;         // .ed, two vertices per edge (the smoothing flag is not kept here)
     std::vector<char> edgeGiven;
-    std::map<unsigned int, HostFace> faces; // .fc by face index
+    std::vector<HostFace> faces;    // .fc by face index
+    std::vector<char> faceGiven;
     std::map<unsigned int, std::string> uvSetNames;           // .uvst[i].uvsn
     std::map<unsigned int, std::vector<float>> uvSetPoints;   // .uvst[i].uvsp, two per UV
     bool any() const { return !points.empty() || !edges.empty() || !faces.empty(); }

@@ -580,6 +580,21 @@ bool SceneBuilder::setValue(const PlugPath& path, const Value& value, std::strin
     return true;
 }
 
+bool SceneBuilder::setSkinWeightRow(unsigned int vertex, const unsigned int* influences, const double* weights,
+                                    unsigned int count, std::string& error) {
+    SkinWeightTable* table = current_ != nullptr ? skinWeightsOf(*current_) : nullptr;
+    if (table == nullptr) {
+        error = "skin weights of a node that is no skin cluster";
+        return false;
+    }
+    for (unsigned int k = 0; k < count; ++k) {
+        if (!setSkinWeight(*table, vertex, influences[k], weights[k], error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SceneBuilder::setArraySize(const PlugPath& path, unsigned int size, std::string& error) {
     if (!flushPendingRow(error)) {
         return false;

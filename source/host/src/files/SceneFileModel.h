@@ -163,6 +163,10 @@ public:
     // Sets one value of the current node.
     bool setValue(const PlugPath& path, const Value& value, std::string& error);
     bool setArraySize(const PlugPath& path, unsigned int size, std::string& error);
+    // Sets `count` skin weights of one vertex of the current node, a skin cluster (a row of a block of
+    // weight rows): as setValue of each, without a value per weight.
+    bool setSkinWeightRow(unsigned int vertex, const unsigned int* influences, const double* weights,
+                          unsigned int count, std::string& error);
     bool connect(const std::string& source, const std::string& destination, std::string& error);
     // The same, for a file's connectAttr: `nextAvailable` (-na) connects to the first free element of
     // an array destination; a source that names an array without an index is its element 0 (the
