@@ -581,6 +581,8 @@ TEST_F(HostSceneFilesTest, MeshPartsReadFromTheTextAsTheStatementParserReadsThem
         {"too many numbers", "\tsetAttr \".vt[0]\"~\n\t\t0 0 0 1;\n", "4 values given for 3"},
         {"edge vertex not a whole number", "\tsetAttr \".ed[0]\"~\n\t\t0 1.5 0;\n", "bad edge vertices '0 1.5'"},
         {"range beyond the file", "\tsetAttr \".vt[0:99999999]\"~\n\t\t0 0 0;\n", "index 99999999 is out of range"},
+        {"a face far beyond what the file could give", "\tsetAttr \".fc[99999]\" -type \"polyFaces\"~\n\t\tf 3 0 1 2;\n",
+         "index 99999 is out of range"},
         {"bad size", "\tsetAttr -s -2 \".vt[0]\"~\n\t\t0 0 0;\n", "-s needs a size"},
         {"faces without their type", "\tsetAttr \".fc[0]\"~\n\t\tf 3 0 1 2;\n", "faces need -type \"polyFaces\""},
         {"fewer faces than the range", "\tsetAttr \".fc[0:2]\" -type \"polyFaces\"~\n\t\tf 3 0 1 2~\n\t\tf 3 0 1 2;\n",

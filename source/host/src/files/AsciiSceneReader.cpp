@@ -278,7 +278,8 @@ public:
     // Stores faces of a mesh (`faces` holds part.count() of them; they are moved from).
     bool storeFaces(Node& mesh, const MeshPartPlug& part, std::vector<HostFace>& faces, std::string& error) {
         meshNode_ = &mesh;
-        if (!checkIndex(part.last, error)) {
+        // Every face up to the last one must be given, each in "f N e1 ... eN" ("f 1 0" at least).
+        if (!checkIndex(part.last, error, 6)) {
             return false;
         }
         if (mesh_.faces.size() <= part.last) {
@@ -883,9 +884,11 @@ private:
         return true;
     }
 
-    // Element `index` of an array the mesh's parts grow, within what the file's size allows.
-    bool checkIndex(unsigned long long last, std::string& error) const {
-        if (last >= indexLimit_) {
+    // Element `index` of an array the mesh's parts grow, within what the file's size allows: `bytesEach`
+    // is the least text an element of that array takes (so that a large index in a small file grows no
+    // large array).
+    bool checkIndex(unsigned long long last, std::string& error, std::size_t bytesEach = 1) const {
+        if (last >= std::max<std::size_t>(indexLimit_ / bytesEach, 1)) {
             error = "index " + std::to_string(last) + " is out of range";
             return false;
         }
