@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,7 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 
@@ -444,6 +446,37 @@ TEST(ValueText, NumberScannerReadsTheDecimalFormAndStopsAtItsEnd) {
             EXPECT_EQ(value, c.value) << c.text;
             EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << c.text;
         }
+    }
+}
+
+// Short plain decimals are read by a quicker path than from_chars; both must give the same double.
+TEST(ValueText, NumberScannerGivesFromCharsValueForEverySpelling) {
+    std::mt19937_64 random(7);
+    const char* const signs[] = {"", "-", "+"};
+    for (int trial = 0; trial < 200000; ++trial) {
+        std::string text = signs[random() % 3];
+        const int digits = 1 + static_cast<int>(random() % 18);
+        const int point = static_cast<int>(random() % (digits + 2)) - 1; // -1: no point
+        for (int k = 0; k < digits; ++k) {
+            if (k == point) {
+                text += '.';
+            }
+            text += static_cast<char>('0' + random() % 10);
+        }
+        if (point == digits) {
+            text += '.';
+        }
+        if (random() % 8 == 0) {
+            text += "e" + std::to_string(static_cast<int>(random() % 40) - 20);
+        }
+        const char* first = text.data();
+        const char* last = first + text.size();
+        double scanned = 0.0;
+        ASSERT_EQ(host::scanNumber(first, last, scanned), last) << text;
+        double expected = 0.0;
+        const char* unsigned_ = text[0] == '+' ? first + 1 : first;
+        ASSERT_EQ(std::from_chars(unsigned_, last, expected).ptr, last) << text;
+        ASSERT_EQ(std::memcmp(&scanned, &expected, sizeof(double)), 0) << text; // -0 too
     }
 }
 

@@ -179,11 +179,15 @@ MeshPartPlug meshPartPlug(const std::string& plug) {
 // document.
 class StatementRunner {
 public:
-    StatementRunner(SceneBuilder& builder, KeptDocument& document, std::size_t fileBytes)
-        : builder_(builder), document_(document), indexLimit_(std::max<std::size_t>(fileBytes, 1)) {}
+    // `file` is the file's text, which the kept nodes' texts are views of.
+    StatementRunner(SceneBuilder& builder, KeptDocument& document, std::shared_ptr<const std::string> file)
+        : builder_(builder), document_(document), file_(std::move(file)),
+          indexLimit_(std::max<std::size_t>(file_->size(), 1)) {}
 
     // `raw` is the statement's text as read; `indented` whether its line started with a blank.
-    bool run(const Statement& statement, std::string_view raw, bool indented, std::string& error) {
+    // `raw` is the statement's text as read, `at` where it starts in the file; `indented` whether its
+    // line started with a blank.
+    bool run(const Statement& statement, std::string_view raw, const char* at, bool indented, std::string& error) {
         if (!statement.assignTo.empty()) {
             error = "unexpected assignment to $" + statement.assignTo;
             return false;
@@ -194,7 +198,7 @@ public:
             return setAttr(args, raw, error);
         }
         if (command == "createNode") {
-            return createNode(args, raw, error);
+            return createNode(args, raw, at, error);
         }
         if (command == "connectAttr") {
             return connectAttr(args, raw, error);
@@ -276,20 +280,15 @@ public:
     }
 
     // Stores faces of a mesh (`faces` holds part.count() of them; they are moved from).
-    bool storeFaces(Node& mesh, const MeshPartPlug& part, std::vector<HostFace>& faces, std::string& error) {
+    bool storeFaces(Node& mesh, const MeshPartPlug& part, HostFaceList& faces, std::string& error) {
         meshNode_ = &mesh;
         // Every face up to the last one must be given, each in "f N e1 ... eN" ("f 1 0" at least).
         if (!checkIndex(part.last, error, 6)) {
             return false;
         }
-        if (mesh_.faces.size() <= part.last) {
-            mesh_.faces.resize(part.last + 1);
-            mesh_.faceGiven.resize(part.last + 1, 0);
-        }
-        for (unsigned long long k = 0; k < part.count(); ++k) {
-            mesh_.faces[part.first + k] = std::move(faces[k]);
-            mesh_.faceGiven[part.first + k] = 1;
-        }
+        mesh_.faceCount = std::max<std::size_t>(mesh_.faceCount, part.last + 1);
+        mesh_.faceRuns.emplace_back(part.first, std::move(faces));
+        faces = HostFaceList();
         return true;
     }
 
@@ -314,9 +313,9 @@ private:
         if (!record.opaque && (!applied || keepAnyway)) {
             record.kept.push_back("\t" + std::string(raw));
         }
-        record.block += '\t';
-        record.block.append(raw.data(), raw.size());
-        record.block += ";\n";
+        record.block.append("\t");
+        record.block.append(raw);
+        record.block.append(";\n");
     }
 
     // A mesh statement's text goes into the node's block next (addChild): where it lands there is
@@ -417,7 +416,7 @@ private:
         return true;
     }
 
-    bool createNode(const std::vector<Argument>& args, std::string_view raw, std::string& error) {
+    bool createNode(const std::vector<Argument>& args, std::string_view raw, const char* at, std::string& error) {
         KeptNode record;
         for (std::size_t k = 0; k < args.size(); ++k) {
             const Argument& arg = args[k];
@@ -495,8 +494,8 @@ private:
             record.opaque = true;
             warnOpaqueType(record.typeName);
         }
-        record.block.assign(raw.data(), raw.size());
-        record.block += ";\n";
+        record.block.start(file_, at, raw);
+        record.block.append(";\n");
         record.headerLength = record.block.size();
         document_.nodes.push_back(std::move(record));
         const std::size_t index = document_.nodes.size() - 1;
@@ -918,7 +917,7 @@ private:
                 error = "faces need -type \"polyFaces\"";
                 return false;
             }
-            std::vector<HostFace> read;
+            HostFaceList read;
             return checkIndex(part.last, error) &&
                    parsePolyFaces(args, first, static_cast<unsigned int>(part.count()), read, error) &&
                    storeFaces(node, part, read, error);
@@ -962,15 +961,15 @@ private:
         std::vector<KeptMesh::Span> statements = std::move(meshStatements_);
         meshStatements_.clear();
         KeptNode& record = document_.nodes[targetIndex_];
-        if (parts.points.empty() || parts.faces.empty()) {
+        if (parts.points.empty() || parts.faceRuns.empty()) {
             for (const KeptMesh::Span& statement : statements) {
-                record.kept.push_back(record.block.substr(statement.offset, statement.length - 2)); // no ";\n"
+                record.kept.emplace_back(record.block.view().substr(statement.offset, statement.length - 2)); // no ";\n"
             }
             return true;
         }
         MeshArrays arrays;
         std::string warning;
-        if (!assembleHostMesh(parts, arrays, warning, error)) {
+        if (!assembleHostMesh(std::move(parts), arrays, warning, error)) {
             error = "mesh '" + node.name() + "': " + error;
             return false;
         }
@@ -1080,6 +1079,7 @@ private:
 
     SceneBuilder& builder_;
     KeptDocument& document_;
+    std::shared_ptr<const std::string> file_;
     std::size_t indexLimit_;
     Target target_ = Target::None;
     DynamicAttributeReader dynamicAttributes_;
@@ -1109,9 +1109,9 @@ bool isBlank(char c) {
 // those of the general path.
 class AsciiFileReader {
 public:
-    AsciiFileReader(std::string_view text, SceneBuilder& builder, KeptDocument& document)
-        : text_(text), p_(text.data()), end_(text.data() + text.size()), builder_(builder),
-          document_(document), runner_(builder, document, text.size()) {}
+    AsciiFileReader(const std::shared_ptr<const std::string>& text, SceneBuilder& builder, KeptDocument& document)
+        : text_(*text), p_(text_.data()), end_(text_.data() + text_.size()), builder_(builder),
+          document_(document), runner_(builder, document, text) {}
 
     bool read(std::string& error) {
         readHeaderComments();
@@ -1146,7 +1146,7 @@ public:
                     error = "line " + std::to_string(parseError.at.line) + ": " + parseError.message;
                     return false;
                 }
-                outcome = runner_.run(statement, raw, indented, message) ? Outcome::Done : Outcome::Failed;
+                outcome = runner_.run(statement, raw, start, indented, message) ? Outcome::Done : Outcome::Failed;
             }
             if (outcome == Outcome::Failed) {
                 error = "line " + std::to_string(line) + ": " + message;
@@ -1516,10 +1516,7 @@ private:
     // A polyFaces value of `count` faces into faces_: per face "f" and its edges, then optionally "h"
     // and a hole's edges, "mu" a UV set and UVs, "mc" a colour set and colours, "mf" / "mh" face data.
     bool readPolyFaces(const char*& p, unsigned long long count) {
-        faces_.clear();
-        // The UVs after a hole are the hole's (the mesh does not model holes): the face's own UVs stay
-        // one per face-vertex, as the statement parser reads them.
-        bool inHole = false;
+        faces_ = HostFaceList();
         while (!atStatementEnd(p)) {
             const char* tagEnd = p;
             while (!atTokenEnd(tagEnd)) {
@@ -1531,30 +1528,23 @@ private:
                 if (faces_.size() == count) {
                     return false;
                 }
-                faces_.emplace_back();
-                inHole = false;
-                if (!readIndexList(p, faces_.back().edges)) {
+                if (!readIndexList(p, indexList_)) {
                     return false;
                 }
+                faces_.addFace(indexList_);
                 continue;
             }
             int set = 0;
-            if (faces_.empty()) {
+            if (faces_.size() == 0) {
                 return false;
             }
             if (tag == "h") {
-                inHole = true;
-                faces_.back().holes.emplace_back();
-                if (!readIndexList(p, faces_.back().holes.back())) {
+                if (!faces_.addHole() || !readIndexList(p, indexList_)) {
                     return false;
                 }
             } else if (tag == "mu") {
-                if (!readInt(p, set) || !readIndexList(p, indexList_)) {
+                if (!readInt(p, set) || !readIndexList(p, indexList_) || !faces_.addUVs(set, indexList_)) {
                     return false;
-                }
-                if (!inHole) {
-                    std::vector<int>& uvs = faces_.back().uvs[set];
-                    uvs.insert(uvs.end(), indexList_.begin(), indexList_.end());
                 }
             } else if (tag == "mc") {
                 // Colours are not kept.
@@ -1626,7 +1616,19 @@ private:
     }
 
     bool readInt(const char*& p, int& value) const {
-        // Plain digits directly; any other spelling of a whole number ("1e3", "+2") through a double.
+        // Up to nine plain digits (what faces, edges and weight rows hold) by hand, longer ones by
+        // from_chars, any other spelling of a whole number ("1e3", "+2") through a double.
+        const char* q = p != end_ && *p == '-' ? p + 1 : p;
+        const char* digitsEnd = q;
+        unsigned int magnitude = 0;
+        for (; digitsEnd != end_ && digitsEnd - q < 9 && *digitsEnd >= '0' && *digitsEnd <= '9'; ++digitsEnd) {
+            magnitude = magnitude * 10 + static_cast<unsigned int>(*digitsEnd - '0');
+        }
+        if (digitsEnd != q && atTokenEnd(digitsEnd)) {
+            value = q != p ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
+            p = skipBlanks(digitsEnd);
+            return true;
+        }
         const auto result = std::from_chars(p, end_, value);
         if (result.ec == std::errc() && result.ptr != p && atTokenEnd(result.ptr)) {
             p = skipBlanks(result.ptr);
@@ -1779,7 +1781,7 @@ private:
     // Whether the mesh part the fast reader last took is the mesh's points or tweaks.
     bool meshPartIsPoints_ = false;
     std::vector<double> numbers_;
-    std::vector<HostFace> faces_;
+    HostFaceList faces_;
     std::vector<int> indexList_;
     std::vector<int> rowCounts_;
     std::vector<unsigned int> rowInfluences_;
@@ -1825,7 +1827,8 @@ void warnUnevaluableHistory(const KeptDocument& document) {
 
 } // namespace
 
-bool readAscii(std::string_view contents, SceneBuilder& builder, KeptDocument& document, std::string& error) {
+bool readAscii(const std::shared_ptr<const std::string>& contents, SceneBuilder& builder, KeptDocument& document,
+               std::string& error) {
     AsciiFileReader reader(contents, builder, document);
     if (!reader.read(error)) {
         return false;

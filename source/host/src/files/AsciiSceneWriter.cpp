@@ -197,7 +197,7 @@ public:
         out += ";\n";
     }
 
-    void append(const std::string& text) { this->text() += text; }
+    void append(std::string_view text) { this->text() += text; }
 
     // The node that following values belong to (for messages).
     void setCurrent(const Node& node) { current_ = &node; }
@@ -348,7 +348,7 @@ private:
         bool pointsWritten = false;
         for (const KeptMesh::Span& span : keptMesh_->mesh.statements) {
             if (!span.points || keptPointsAsRead_) {
-                text().append(keptMesh_->block, span.offset, span.length);
+                text() += keptMesh_->block.view().substr(span.offset, span.length);
             } else if (!pointsWritten) {
                 writeHostPoints(mesh);
                 pointsWritten = true;
@@ -574,7 +574,7 @@ std::string unmodelledMeshData(const KeptNode& record) {
             continue;
         }
         const std::vector<std::string_view> words =
-            wordsOf(std::string_view(record.block).substr(span.offset, span.length));
+            wordsOf(record.block.view().substr(span.offset, span.length));
         const auto plug = std::find_if(words.begin(), words.end(),
                                        [](std::string_view word) { return word.substr(0, 2) == "\"."; });
         if (plug == words.end()) {
@@ -949,9 +949,9 @@ private:
             appendQuoted(line, writtenName(knownParent.get()));
             line += record.skipSelect ? " -ss" : "";
             sink_.statement(line);
-            sink_.append(record.block.substr(record.headerLength));
+            sink_.append(record.block.view().substr(record.headerLength));
         } else {
-            sink_.append(record.block);
+            sink_.append(record.block.view());
         }
         recordWritten_[index] = 1;
     }
@@ -988,7 +988,7 @@ private:
             // As read, with the name the file gave it (the scene's may differ: a name several DAG nodes
             // of the file share).
             writtenNames_[&node] = record->name;
-            sink_.append(record->block);
+            sink_.append(record->block.view());
         } else {
             writeNodeAgain(node, record, values);
         }
@@ -1065,7 +1065,7 @@ private:
             // The scene no longer stores the mesh (something drives it now): the file's statements
             // for it stay as the host wrote them.
             for (const KeptMesh::Span& span : record->mesh.statements) {
-                sink_.append(record->block.substr(span.offset, span.length));
+                sink_.append(record->block.view().substr(span.offset, span.length));
             }
         }
     }

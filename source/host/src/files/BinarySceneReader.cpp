@@ -454,11 +454,13 @@ private:
         record.skipSelect = (flags & kSkipSelectNode) != 0;
         at = in_.position();
         std::uint32_t headerLength = 0;
+        std::string block;
         if (!in_.string(record.typeName) || !in_.string(record.name) || !in_.string(record.parentText) ||
-            !in_.i32(record.parentRecord) || !in_.string(record.uuid) || !in_.string(record.block) ||
+            !in_.i32(record.parentRecord) || !in_.string(record.uuid) || !in_.string(block) ||
             !in_.u32(headerLength) || !strings(record.kept)) {
             return false;
         }
+        record.block = KeptText(std::move(block));
         if (record.parentRecord < -1 || record.parentRecord >= static_cast<int>(index) ||
             headerLength > record.block.size()) {
             return in_.failAt(at, "kept node " + std::to_string(index) + " has a bad parent record or block");

@@ -68,7 +68,7 @@ public:
         }
     }
     void bytes(const std::string& data) { out_ += data; }
-    void string(const std::string& text) {
+    void string(std::string_view text) {
         u32(static_cast<std::uint32_t>(text.size()));
         out_ += text;
     }
@@ -323,7 +323,7 @@ private:
         out.string(record.parentText);
         out.i32(record.parentRecord);
         out.string(record.uuid);
-        out.string(record.block);
+        out.string(record.block.view());
         out.u32(static_cast<std::uint32_t>(record.headerLength));
         strings(out, record.kept);
         out.u32(static_cast<std::uint32_t>(record.mesh.statements.size()));

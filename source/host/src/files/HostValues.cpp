@@ -2,6 +2,7 @@
 
 #include <host/values/NumberText.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -215,54 +216,42 @@ bool readIndexList(ArgumentCursor& cursor, std::vector<int>& values, const char*
     return true;
 }
 
-bool readPolyFaces(ArgumentCursor& cursor, unsigned int faceCount, std::vector<HostFace>* faces) {
-    std::vector<HostFace> read;
-    std::vector<int> ignored;
-    // The UVs after a hole are the hole's (the mesh does not model holes): the face's own UVs stay one
-    // per face-vertex.
-    bool inHole = false;
+bool readPolyFaces(ArgumentCursor& cursor, unsigned int faceCount, HostFaceList* faces) {
+    HostFaceList read;
+    std::vector<int> list;
     while (!cursor.atEnd()) {
         const Argument& tag = cursor.take();
         if (tag.kind != Argument::Kind::Word) {
             return cursor.fail("expected a face entry (f, h, mf, mh, mu, mc), got '" + tag.text + "'");
         }
         if (tag.text == "f") {
-            read.emplace_back();
-            inHole = false;
-            if (!readIndexList(cursor, read.back().edges, "face edge")) {
+            if (!readIndexList(cursor, list, "face edge")) {
                 return false;
             }
+            read.addFace(list);
             continue;
         }
-        if (read.empty()) {
+        if (read.size() == 0) {
             return cursor.fail("'" + tag.text + "' before the first face");
         }
         if (tag.text == "h") {
-            inHole = true;
-            read.back().holes.emplace_back();
-            if (!readIndexList(cursor, read.back().holes.back(), "hole edge")) {
+            read.addHole();
+            if (!readIndexList(cursor, list, "hole edge")) {
                 return false;
             }
         } else if (tag.text == "mu") {
             int uvSet = 0;
-            if (!cursor.integer(uvSet)) {
+            if (!cursor.integer(uvSet) || !readIndexList(cursor, list, "face UV")) {
                 return false;
             }
-            std::vector<int> more;
-            if (!readIndexList(cursor, more, "face UV")) {
-                return false;
-            }
-            if (!inHole) {
-                std::vector<int>& uvs = read.back().uvs[uvSet];
-                uvs.insert(uvs.end(), more.begin(), more.end());
-            }
+            read.addUVs(uvSet, list);
         } else if (tag.text == "mc") {
             int colorSet = 0;
-            if (!cursor.integer(colorSet) || !readIndexList(cursor, ignored, "face colour")) {
+            if (!cursor.integer(colorSet) || !readIndexList(cursor, list, "face colour")) {
                 return false;
             }
         } else if (tag.text == "mf" || tag.text == "mh") {
-            if (!readIndexList(cursor, ignored, "face data")) {
+            if (!readIndexList(cursor, list, "face data")) {
                 return false;
             }
         } else {
@@ -328,8 +317,62 @@ bool checkValueShape(const std::string& typeName, const ArgumentList& args, std:
     return true;
 }
 
-bool parsePolyFaces(const ArgumentList& args, std::size_t first, unsigned int faceCount,
-                    std::vector<HostFace>& faces, std::string& error) {
+void HostFaceList::addFace(const std::vector<int>& edges) {
+    edges_.insert(edges_.end(), edges.begin(), edges.end());
+    edgeEnds_.push_back(edges_.size());
+    inHole_ = false;
+}
+
+bool HostFaceList::addHole() {
+    if (size() == 0) {
+        return false;
+    }
+    if (facesWithHoles_.empty() || facesWithHoles_.back() != size() - 1) {
+        facesWithHoles_.push_back(size() - 1);
+    }
+    inHole_ = true;
+    return true;
+}
+
+bool HostFaceList::addUVs(int uvSet, const std::vector<int>& uvs) {
+    if (size() == 0) {
+        return false;
+    }
+    if (inHole_) {
+        return true;
+    }
+    SetUVs& set = uvSets_[uvSet];
+    const std::size_t face = size() - 1;
+    if (set.begins.size() <= face) {
+        // The faces before it that gave no UVs in the set have none.
+        set.begins.resize(face + 1, set.values.size());
+        set.ends.resize(face + 1, set.values.size());
+    }
+    set.values.insert(set.values.end(), uvs.begin(), uvs.end());
+    set.ends[face] = set.values.size();
+    return true;
+}
+
+IndexSpan HostFaceList::edges(std::size_t face) const {
+    const std::size_t begin = face == 0 ? 0 : edgeEnds_[face - 1];
+    return IndexSpan{edges_.data() + begin, edgeEnds_[face] - begin};
+}
+
+bool HostFaceList::hasHoles(std::size_t face) const {
+    return !facesWithHoles_.empty() && std::binary_search(facesWithHoles_.begin(), facesWithHoles_.end(), face);
+}
+
+IndexSpan HostFaceList::uvs(int uvSet, std::size_t face) const {
+    const auto found = uvSets_.find(uvSet);
+    if (found == uvSets_.end() || face >= found->second.begins.size()) {
+        return IndexSpan{};
+    }
+    const SetUVs& set = found->second;
+    return IndexSpan{set.values.data() + set.begins[face], set.ends[face] - set.begins[face]};
+}
+
+bool parsePolyFaces(const ArgumentList& args, std::size_t first, unsigned int faceCount, HostFaceList& faces,
+                    std::string& error) {
     ArgumentCursor cursor(args, first, error);
     return readPolyFaces(cursor, faceCount, &faces);
 }
@@ -351,8 +394,7 @@ bool startVertex(const HostMeshParts& parts, int edge, int& vertex, std::string&
 
 } // namespace
 
-bool assembleHostMesh(const HostMeshParts& parts, MeshArrays& arrays, std::string& warning,
-                      std::string& error) {
+bool assembleHostMesh(HostMeshParts&& parts, MeshArrays& arrays, std::string& warning, std::string& error) {
     const std::size_t vertexCount = parts.points.size() / 3;
     for (std::size_t k = 0; k < vertexCount; ++k) {
         if (!parts.pointGiven[k]) {
@@ -360,17 +402,22 @@ bool assembleHostMesh(const HostMeshParts& parts, MeshArrays& arrays, std::strin
             return false;
         }
     }
-    arrays.points = parts.points;
-    for (std::size_t k = 0; k < parts.tweaks.size() && k < arrays.points.size(); ++k) {
-        arrays.points[k] += parts.tweaks[k];
-    }
     for (const int vertex : parts.edges) {
         if (vertex < 0 || static_cast<std::size_t>(vertex) >= vertexCount) {
             error = "edge vertex " + std::to_string(vertex) + " is out of range";
             return false;
         }
     }
-    bool holes = false;
+    // The statement that gives each face: the last one that gave it.
+    constexpr std::size_t missing = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> runOfFace(parts.faceCount, missing);
+    std::size_t faceVertexCount = 0;
+    for (std::size_t run = 0; run < parts.faceRuns.size(); ++run) {
+        const auto& [first, faces] = parts.faceRuns[run];
+        std::fill(runOfFace.begin() + static_cast<long>(first), runOfFace.begin() + static_cast<long>(first + faces.size()),
+                  run);
+        faceVertexCount += faces.edgeCount();
+    }
     const std::string* uvSetName = nullptr;
     const std::vector<float>* uvPoints = nullptr;
     if (!parts.uvSetNames.empty()) {
@@ -380,19 +427,20 @@ bool assembleHostMesh(const HostMeshParts& parts, MeshArrays& arrays, std::strin
     }
     const int uvSet = parts.uvSetNames.empty() ? 0 : static_cast<int>(parts.uvSetNames.begin()->first);
     bool allFacesHaveUvs = uvPoints != nullptr;
-    for (std::size_t index = 0; index < parts.faces.size(); ++index) {
-        const HostFace& face = parts.faces[index];
-        if (!parts.faceGiven[index]) {
+    bool holes = false;
+    arrays.polygonCounts.reserve(parts.faceCount);
+    arrays.polygonConnects.reserve(faceVertexCount);
+    for (std::size_t index = 0; index < parts.faceCount; ++index) {
+        if (runOfFace[index] == missing) {
             error = "face " + std::to_string(index) + " is missing";
             return false;
         }
-        holes = holes || !face.holes.empty();
-        const auto uvs = face.uvs.find(uvSet);
-        if (uvs == face.uvs.end() || uvs->second.size() != face.edges.size()) {
-            allFacesHaveUvs = false;
-        }
-        arrays.polygonCounts.push_back(static_cast<int>(face.edges.size()));
-        for (const int edge : face.edges) {
+        const auto& [first, faces] = parts.faceRuns[runOfFace[index]];
+        const IndexSpan edges = faces.edges(index - first);
+        holes = holes || faces.hasHoles(index - first);
+        allFacesHaveUvs = allFacesHaveUvs && faces.uvs(uvSet, index - first).size == edges.size;
+        arrays.polygonCounts.push_back(static_cast<int>(edges.size));
+        for (const int edge : edges) {
             int vertex = 0;
             if (!startVertex(parts, edge, vertex, error)) {
                 return false;
@@ -402,12 +450,16 @@ bool assembleHostMesh(const HostMeshParts& parts, MeshArrays& arrays, std::strin
     }
     if (allFacesHaveUvs && uvPoints != nullptr) {
         const std::size_t uvCount = uvPoints->size() / 2;
+        arrays.u.reserve(uvCount);
+        arrays.v.reserve(uvCount);
         for (std::size_t k = 0; k < uvCount; ++k) {
             arrays.u.push_back((*uvPoints)[2 * k]);
             arrays.v.push_back((*uvPoints)[2 * k + 1]);
         }
-        for (const HostFace& face : parts.faces) {
-            for (const int uv : face.uvs.at(uvSet)) {
+        arrays.uvIds.reserve(faceVertexCount);
+        for (std::size_t index = 0; index < parts.faceCount; ++index) {
+            const auto& [first, faces] = parts.faceRuns[runOfFace[index]];
+            for (const int uv : faces.uvs(uvSet, index - first)) {
                 if (uv < 0 || static_cast<std::size_t>(uv) >= uvCount) {
                     error = "face UV " + std::to_string(uv) + " is out of range";
                     return false;
@@ -421,6 +473,10 @@ bool assembleHostMesh(const HostMeshParts& parts, MeshArrays& arrays, std::strin
     }
     if (holes) {
         warning = "its faces are read without their holes (saved with them while the faces stay as read)";
+    }
+    arrays.points = std::move(parts.points);
+    for (std::size_t k = 0; k < parts.tweaks.size() && k < arrays.points.size(); ++k) {
+        arrays.points[k] += parts.tweaks[k];
     }
     return true;
 }

@@ -6,6 +6,36 @@
 namespace host {
 namespace files {
 
+void KeptText::start(const std::shared_ptr<const std::string>& file, const char* at, std::string_view piece) {
+    file_.reset();
+    own_.clear();
+    if (file != nullptr && at >= file->data() && at <= file->data() + file->size()) {
+        file_ = file;
+        offset_ = static_cast<std::size_t>(at - file->data());
+        length_ = 0;
+    }
+    append(piece);
+}
+
+void KeptText::append(std::string_view piece) {
+    if (piece.empty()) {
+        return;
+    }
+    if (file_ != nullptr) {
+        const char* next = file_->data() + offset_ + length_;
+        const std::size_t left = file_->size() - offset_ - length_;
+        // A statement read straight from the file is that stretch of it: no need to compare.
+        if (piece.size() <= left && (piece.data() == next || std::memcmp(piece.data(), next, piece.size()) == 0)) {
+            length_ += piece.size();
+            return;
+        }
+        own_.reserve(length_ + piece.size());
+        own_.assign(next - length_, length_);
+        file_.reset();
+    }
+    own_.append(piece.data(), piece.size());
+}
+
 std::uint64_t hashBytes(std::uint64_t hash, const void* data, std::size_t size) {
     constexpr std::uint64_t prime = 1099511628211ull;
     const auto* bytes = static_cast<const unsigned char*>(data);

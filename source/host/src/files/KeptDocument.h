@@ -17,10 +17,37 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
 namespace files {
+
+// A node's text as read. While it is exactly a stretch of the file's text (as it nearly always is:
+// the statements under a node follow each other in the file) it is a view of that stretch, which the
+// kept text holds on to, so a large node is never copied; from the first piece that differs from the
+// file it is a copy of its own.
+class KeptText {
+public:
+    KeptText() = default;
+    explicit KeptText(std::string own) : own_(std::move(own)) {}
+
+    // Starts the text with `piece`, which the file `file` holds at `at` when the text is the file's.
+    void start(const std::shared_ptr<const std::string>& file, const char* at, std::string_view piece);
+    // Appends `piece`: still a view when the file goes on with exactly these bytes.
+    void append(std::string_view piece);
+
+    std::string_view view() const {
+        return file_ != nullptr ? std::string_view(*file_).substr(offset_, length_) : std::string_view(own_);
+    }
+    std::size_t size() const { return file_ != nullptr ? length_ : own_.size(); }
+
+private:
+    std::shared_ptr<const std::string> file_; // null once the text is its own
+    std::size_t offset_ = 0;
+    std::size_t length_ = 0;
+    std::string own_;
+};
 
 // The statements a mesh node's own mesh was put together from (.uvst, .vt, .pt, .ed, .fc), as spans
 // of its block, with its faces, UVs and points as read. They hold what the scene's mesh does not model
@@ -54,7 +81,7 @@ struct KeptNode {
     // The createNode statement and each statement under it, exactly as read and as they are written
     // back: each with its ';' and line end, those under it starting with their tab. One text (a large
     // node has a statement per vertex).
-    std::string block;
+    KeptText block;
     // The length of the createNode statement in `block`.
     std::size_t headerLength = 0;
     // The statements under it that the scene does not hold (addAttr, attributes the type lacks,

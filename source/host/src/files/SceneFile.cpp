@@ -61,7 +61,8 @@ public:
         return read;
     }
 
-    std::string_view view() const { return std::string_view(bytes_); }
+    // The bytes, given up to a text that can be shared.
+    std::shared_ptr<const std::string> take() { return std::make_shared<const std::string>(std::move(bytes_)); }
 
 private:
     // Reads to the end, whatever the size was when the file was opened.
@@ -218,15 +219,9 @@ static void forgetStatementChanges() {
     }
 }
 
-MStatus openScene(const std::string& path) {
-    FileBytes file;
-    if (!file.open(path)) {
-        return failWith("Cannot open " + path + ": the file cannot be read");
-    }
-    return openSceneBytes(path, file.view());
-}
-
-MStatus openSceneBytes(const std::string& path, std::string_view contents) {
+// Opens the scene a file's bytes hold. A scene read from a .ma file keeps them (see readAscii).
+static MStatus openSceneText(const std::string& path, const std::shared_ptr<const std::string>& text) {
+    const std::string_view contents(*text);
     std::unique_ptr<Scene> previous = replaceCurrentScene(std::make_unique<Scene>());
     std::string error;
     bool loaded = false;
@@ -241,7 +236,7 @@ MStatus openSceneBytes(const std::string& path, std::string_view contents) {
             files::SceneBuilder builder(currentScene(), contents.size());
             binary = files::looksBinary(contents) || sceneFileFormOf(path) == SceneFileForm::Binary;
             loaded = binary ? files::readBinary(contents, builder, *document, keptInBinary, error)
-                            : files::readAscii(contents, builder, *document, error);
+                            : files::readAscii(text, builder, *document, error);
             if (loaded && !binary) {
                 files::noteLoadedState(currentScene(), *document);
             }
@@ -260,6 +255,18 @@ MStatus openSceneBytes(const std::string& path, std::string_view contents) {
     previous.reset();
     fireEvent("SceneOpened");
     return MStatus::kSuccess;
+}
+
+MStatus openScene(const std::string& path) {
+    FileBytes file;
+    if (!file.open(path)) {
+        return failWith("Cannot open " + path + ": the file cannot be read");
+    }
+    return openSceneText(path, file.take());
+}
+
+MStatus openSceneBytes(const std::string& path, std::string_view contents) {
+    return openSceneText(path, std::make_shared<const std::string>(contents));
 }
 
 MStatus newScene() {

@@ -3,6 +3,7 @@
 
 #include "SceneFileModel.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,10 @@ struct KeptDocument;
 bool writeAscii(Scene& scene, const std::string& fileName, const KeptDocument* document,
                 std::vector<std::string>& blocks, std::vector<std::string>& errors,
                 std::vector<std::string>& warnings);
-// Runs the statements of a .ma text against the builder and keeps them in `document`; `error` starts
-// with "line N: ".
-bool readAscii(std::string_view contents, SceneBuilder& builder, KeptDocument& document, std::string& error);
+// Runs the statements of a .ma text against the builder and keeps them in `document` (whose node texts
+// hold on to `contents` rather than copying it); `error` starts with "line N: ".
+bool readAscii(const std::shared_ptr<const std::string>& contents, SceneBuilder& builder, KeptDocument& document,
+               std::string& error);
 // Notes in the document the state of each node it holds in the scene, as the file left it (see
 // KeptNode::nameAtLoad).
 void noteLoadedState(Scene& scene, KeptDocument& document);

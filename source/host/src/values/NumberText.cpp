@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace host {
@@ -133,10 +134,51 @@ const char* numberTextEnd(const char* first, const char* last) {
     return end;
 }
 
+namespace {
+
+// Exact powers of ten up to the largest a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common spelling of a number in a scene file ("-9.97998", "0.25", "1000"): at most 15 digits and
+// no exponent. Its digits make an integer below 2^53 and the point a power of ten of at most 22, both
+// exact as doubles, so one division rounds correctly and the value is the one from_chars gives. False
+// (nothing read) for any other spelling.
+bool scanPlainDecimal(const char* first, const char* end, double& value) {
+    const char* p = first;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') {
+        ++p;
+    }
+    std::uint64_t digits = 0;
+    int digitCount = 0;
+    int fractionDigits = 0;
+    bool afterPoint = false;
+    for (; p != end; ++p) {
+        if (*p == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (!isDigit(*p) || ++digitCount > 15) {
+            return false; // an exponent, or more digits than the exact form holds
+        }
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        fractionDigits += afterPoint ? 1 : 0;
+    }
+    const double magnitude = static_cast<double>(digits) / kExactPowersOfTen[fractionDigits];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
 const char* scanNumber(const char* first, const char* last, double& value) {
     const char* end = numberTextEnd(first, last);
     if (end == first) {
         return first;
+    }
+    if (scanPlainDecimal(first, end, value)) {
+        return end;
     }
     // from_chars takes no '+'.
     const char* start = *first == '+' ? first + 1 : first;
