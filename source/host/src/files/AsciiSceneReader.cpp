@@ -1442,16 +1442,9 @@ private:
             return Outcome::NotFast;
         }
         finishStatement(p);
-        std::size_t at = 0;
-        for (std::size_t row = 0; row < rowCounts_.size(); ++row) {
-            const unsigned int count = static_cast<unsigned int>(rowCounts_[row]);
-            if (!builder_.setSkinWeightRow(firstVertex + static_cast<unsigned int>(row), rowInfluences_.data() + at,
-                                           rowWeights_.data() + at, count, message)) {
-                return Outcome::Failed;
-            }
-            at += count;
-        }
-        return Outcome::Done;
+        return builder_.setSkinWeightRows(firstVertex, rowCounts_, rowInfluences_, rowWeights_, message)
+                   ? Outcome::Done
+                   : Outcome::Failed;
     }
 
     // Points, tweaks, edges, UVs or faces of a mesh, read straight into the mesh's parts. Anything not in

@@ -494,6 +494,15 @@ bool SceneBuilder::resolvePlug(std::string_view text, PlugRun& run, std::string&
 
 bool SceneBuilder::setSkinWeight(SkinWeightTable& table, unsigned int vertex, unsigned int influence,
                                  double weight, std::string& error) {
+    if (!gatherSkinWeight(table, vertex, influence, weight, error)) {
+        return false;
+    }
+    weightsChanged_.insert(current_);
+    return true;
+}
+
+bool SceneBuilder::gatherSkinWeight(SkinWeightTable& table, unsigned int vertex, unsigned int influence,
+                                    double weight, std::string& error) {
     if (!(weight >= 0.0) || !std::isfinite(weight)) {
         error = "bad skin weight " + formatDouble(weight);
         return false;
@@ -513,7 +522,6 @@ bool SceneBuilder::setSkinWeight(SkinWeightTable& table, unsigned int vertex, un
         pendingInfluences_.push_back(influence);
         pendingWeights_.push_back(weight);
     }
-    weightsChanged_.insert(current_);
     return true;
 }
 
@@ -580,18 +588,32 @@ bool SceneBuilder::setValue(const PlugPath& path, const Value& value, std::strin
     return true;
 }
 
-bool SceneBuilder::setSkinWeightRow(unsigned int vertex, const unsigned int* influences, const double* weights,
-                                    unsigned int count, std::string& error) {
+bool SceneBuilder::setSkinWeightRows(unsigned int first, const std::vector<int>& counts,
+                                     const std::vector<unsigned int>& influences, const std::vector<double>& weights,
+                                     std::string& error) {
     SkinWeightTable* table = current_ != nullptr ? skinWeightsOf(*current_) : nullptr;
     if (table == nullptr) {
         error = "skin weights of a node that is no skin cluster";
         return false;
     }
-    for (unsigned int k = 0; k < count; ++k) {
-        if (!setSkinWeight(*table, vertex, influences[k], weights[k], error)) {
-            return false;
+    if (counts.empty()) {
+        return true;
+    }
+    const unsigned long long last = static_cast<unsigned long long>(first) + counts.size() - 1;
+    if (last < sizeLimit_ && last < kNoIndex) {
+        // The table grows once for the block, not by doubling while its rows arrive.
+        table->reserve(std::max(table->numVertices(), static_cast<unsigned int>(last + 1)), influences.size());
+    }
+    std::size_t at = 0;
+    for (std::size_t row = 0; row < counts.size(); ++row) {
+        const unsigned int vertex = first + static_cast<unsigned int>(row);
+        for (int k = 0; k < counts[row]; ++k, ++at) {
+            if (!gatherSkinWeight(*table, vertex, influences[at], weights[at], error)) {
+                return false;
+            }
         }
     }
+    weightsChanged_.insert(current_);
     return true;
 }
 

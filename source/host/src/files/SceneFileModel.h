@@ -163,10 +163,12 @@ public:
     // Sets one value of the current node.
     bool setValue(const PlugPath& path, const Value& value, std::string& error);
     bool setArraySize(const PlugPath& path, unsigned int size, std::string& error);
-    // Sets `count` skin weights of one vertex of the current node, a skin cluster (a row of a block of
-    // weight rows): as setValue of each, without a value per weight.
-    bool setSkinWeightRow(unsigned int vertex, const unsigned int* influences, const double* weights,
-                          unsigned int count, std::string& error);
+    // Sets the skin weights of vertices first, first + 1, ... of the current node, a skin cluster (a
+    // block of weight rows): row k has counts[k] pairs, the next ones of `influences` and `weights`. As
+    // setValue of each weight, without a value per weight.
+    bool setSkinWeightRows(unsigned int first, const std::vector<int>& counts,
+                           const std::vector<unsigned int>& influences, const std::vector<double>& weights,
+                           std::string& error);
     bool connect(const std::string& source, const std::string& destination, std::string& error);
     // The same, for a file's connectAttr: `nextAvailable` (-na) connects to the first free element of
     // an array destination; a source that names an array without an index is its element 0 (the
@@ -190,6 +192,9 @@ private:
 
     bool setSkinWeight(SkinWeightTable& table, unsigned int vertex, unsigned int influence, double weight,
                        std::string& error);
+    // setSkinWeight without noting the node's weights changed (the caller does, once for many).
+    bool gatherSkinWeight(SkinWeightTable& table, unsigned int vertex, unsigned int influence, double weight,
+                          std::string& error);
     bool flushPendingRow(std::string& error);
 
     Scene& scene_;

@@ -110,6 +110,12 @@ double SkinWeightTable::weight(unsigned int vertex, unsigned int influence) cons
     return row(vertex).weightOf(influence);
 }
 
+void SkinWeightTable::reserve(unsigned int numVertices, std::size_t morePairs) {
+    rows_.reserve(numVertices);
+    poolInfluences_.reserve(poolInfluences_.size() + morePairs);
+    poolWeights_.reserve(poolWeights_.size() + morePairs);
+}
+
 std::uint64_t SkinWeightTable::appendToPool(std::size_t capacity) {
     const std::size_t offset = poolWeights_.size();
     poolInfluences_.resize(offset + capacity);

@@ -63,6 +63,9 @@ public:
     // New vertices start without weights; dropping vertices drops their rows.
     void resize(unsigned int numVertices);
     unsigned int numVertices() const { return static_cast<unsigned int>(rows_.size()); }
+    // Room for `numVertices` rows and `morePairs` pairs beyond those the pool holds, so that growing to
+    // them and filling empty rows moves nothing (a file's block of rows). Changes no weights.
+    void reserve(unsigned int numVertices, std::size_t morePairs);
 
     // ---- one vertex ----
     // A weight of 0 removes the pair. Fails for a vertex out of range or a negative or non-finite weight.
