@@ -28,6 +28,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -1101,6 +1102,26 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// The number of line ends in [first, last), eight bytes a step: every statement's text is counted, so
+// this runs over the whole file.
+int countLineEnds(const char* first, const char* last) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t lowSeven = 0x7f7f7f7f7f7f7f7full;
+    std::uint64_t count = 0;
+    for (; last - first >= 8; first += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, first, 8);
+        const std::uint64_t x = word ^ (ones * '\n'); // a zero byte where a line end was
+        // The high bit of each byte set where it is zero (exact: no carry crosses a byte).
+        const std::uint64_t zero = ~(((x & lowSeven) + lowSeven) | x) & (ones << 7);
+        count += ((zero >> 7) * ones) >> 56;
+    }
+    for (; first != last; ++first) {
+        count += *first == '\n' ? 1 : 0;
+    }
+    return static_cast<int>(count);
+}
+
 // Reads a .ma text a statement at a time. The setAttr statements that make up nearly all of a large
 // file (runs of numbers, meshes) are read straight from the text into their values, with no token
 // objects. Any statement not exactly in the form the writer gives, and every other statement, goes
@@ -1134,7 +1155,7 @@ public:
             std::string message;
             Outcome outcome = readFastSetAttr(message);
             if (outcome == Outcome::Done || outcome == Outcome::DoneMeshPart) {
-                line_ += static_cast<int>(std::count(start, p_, '\n'));
+                line_ += countLineEnds(start, p_);
                 runner_.applied(statementText(start, p_), outcome == Outcome::DoneMeshPart, meshPartIsPoints_);
                 outcome = Outcome::Done;
             } else if (outcome == Outcome::NotFast) {
@@ -1728,7 +1749,7 @@ private:
         raw = withoutComments(statementText(p_, end));
         const std::string text = asOneLine(raw);
         const int line = line_;
-        line_ += static_cast<int>(std::count(p_, end, '\n'));
+        line_ += countLineEnds(p_, end);
         p_ = end == end_ ? end_ : end + 1;
         std::size_t offset = 0;
         if (!script::parseStatementAt(text, offset, line, statement, error)) {

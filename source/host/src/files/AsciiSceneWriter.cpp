@@ -46,7 +46,8 @@ namespace files {
 
 namespace {
 
-template <typename Item> std::uint64_t hashArray(std::uint64_t hash, const std::vector<Item>& items) {
+template <typename Item, typename Allocator>
+std::uint64_t hashArray(std::uint64_t hash, const std::vector<Item, Allocator>& items) {
     const std::uint64_t size = items.size();
     hash = hashBytes(hash, &size, sizeof size);
     return hashBytes(hash, items.data(), items.size() * sizeof(Item));

@@ -1,5 +1,6 @@
 #include <host/geometry/MeshGeometry.h>
 #include <host/geometry/TriangleBvh.h>
+#include <host/values/LargeBlockAllocator.h>
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +106,7 @@ bool validateFaces(const MeshArrays& arrays, std::string* error) {
 }
 
 bool validateUVs(const std::vector<float>& u, const std::vector<float>& v, const std::vector<int>& uvIds,
-                 const std::vector<int>& faceOffsets, std::string* error) {
+                 const LargeVector<int>& faceOffsets, std::string* error) {
     if (u.size() != v.size()) {
         return fail(error, "the UV arrays differ in length (" + std::to_string(u.size()) + " u values, " +
                                std::to_string(v.size()) + " v values)");
@@ -139,84 +140,98 @@ bool validateUVs(const std::vector<float>& u, const std::vector<float>& v, const
 
 // Compressed rows from (row, item) pairs produced in increasing item order by `forEachPair`.
 template <typename ForEachPair>
-void buildRows(int rowCount, std::vector<int>& offsets, std::vector<int>& items, ForEachPair forEachPair) {
+void buildRows(int rowCount, LargeVector<int>& offsets, LargeVector<int>& items, ForEachPair forEachPair) {
     offsets.assign(static_cast<size_t>(rowCount) + 1, 0);
     forEachPair([&](int row, int) { ++offsets[static_cast<size_t>(row) + 1]; });
     for (int row = 0; row < rowCount; ++row) {
         offsets[static_cast<size_t>(row) + 1] += offsets[static_cast<size_t>(row)];
     }
     items.resize(static_cast<size_t>(offsets.back()));
-    std::vector<int> fill(offsets.begin(), offsets.end() - 1);
+    LargeVector<int> fill(offsets.begin(), offsets.end() - 1);
     forEachPair(
         [&](int row, int item) { items[static_cast<size_t>(fill[static_cast<size_t>(row)]++)] = item; });
 }
 
 // Edges are numbered in order of first appearance while walking the faces and their vertices, so
 // the same face lists always give the same numbering. Each undirected vertex pair is bucketed under
-// its lower vertex; the first face-vertex of each pair (in walking order) creates the edge.
+// its lower vertex; the first face-vertex of each pair (in walking order) creates the edge. The scratch
+// arrays are LargeVectors: they are written before they are read, so they need no zeroing.
 void buildEdges(MeshTopology& topology) {
-    const auto& connects = topology.connects;
-    const auto& faceOffsets = topology.faceOffsets;
+    const std::vector<int>& connects = topology.connects;
+    const LargeVector<int>& faceOffsets = topology.faceOffsets;
     const size_t faceVertexCount = connects.size();
-    std::vector<int> nextCorner(faceVertexCount);
-    for (size_t face = 0; face + 1 < faceOffsets.size(); ++face) {
-        const int begin = faceOffsets[face];
-        const int end = faceOffsets[face + 1];
-        for (int k = begin; k < end; ++k) {
-            nextCorner[static_cast<size_t>(k)] = k + 1 < end ? k + 1 : begin;
+    const size_t faceCount = faceOffsets.size() - 1;
+    // visit(corner, a, b) for every face-vertex in walking order: the edge from its vertex a to the
+    // next vertex b of its face.
+    const auto forEachCorner = [&](auto&& visit) {
+        for (size_t face = 0; face < faceCount; ++face) {
+            const int begin = faceOffsets[face];
+            const int end = faceOffsets[face + 1];
+            for (int k = begin; k < end; ++k) {
+                visit(k, connects[static_cast<size_t>(k)], connects[static_cast<size_t>(k + 1 < end ? k + 1 : begin)]);
+            }
         }
-    }
+    };
 
     struct Entry {
         int upper;
         int corner;
     };
-    std::vector<int> bucketOffsets(static_cast<size_t>(topology.vertexCount) + 1, 0);
-    for (size_t k = 0; k < faceVertexCount; ++k) {
-        const int lower = std::min(connects[k], connects[static_cast<size_t>(nextCorner[k])]);
-        ++bucketOffsets[static_cast<size_t>(lower) + 1];
-    }
+    LargeVector<int> bucketOffsets(static_cast<size_t>(topology.vertexCount) + 1);
+    std::fill(bucketOffsets.begin(), bucketOffsets.end(), 0);
+    forEachCorner([&](int, int a, int b) { ++bucketOffsets[static_cast<size_t>(std::min(a, b)) + 1]; });
     for (int v = 0; v < topology.vertexCount; ++v) {
         bucketOffsets[static_cast<size_t>(v) + 1] += bucketOffsets[static_cast<size_t>(v)];
     }
-    std::vector<Entry> entries(faceVertexCount);
+    // Each bucket lists its entries in increasing corner order (the walk's order).
+    LargeVector<Entry> entries(faceVertexCount);
     {
-        std::vector<int> fill(bucketOffsets.begin(), bucketOffsets.end() - 1);
-        for (size_t k = 0; k < faceVertexCount; ++k) {
-            const int a = connects[k];
-            const int b = connects[static_cast<size_t>(nextCorner[k])];
-            entries[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] =
-                Entry{std::max(a, b), static_cast<int>(k)};
-        }
+        LargeVector<int> fill(bucketOffsets.begin(), bucketOffsets.end() - 1);
+        forEachCorner([&](int k, int a, int b) {
+            entries[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] = Entry{std::max(a, b), k};
+        });
     }
-    // Sorting a bucket by (upper vertex, corner) puts each pair's first corner at the head of its
-    // group. Corners are unique, so the order is total and the result does not depend on the sort.
-    std::vector<int> firstCorner(faceVertexCount);
+    // Sorting a bucket stably by upper vertex keeps each pair's corners in walking order, its first
+    // corner at the head of its group. Buckets hold a vertex's edges twice over at most, a handful
+    // as a rule: insertion sort, except at vertices where many edges meet.
+    LargeVector<int> firstCorner(faceVertexCount);
+    size_t edgeCount = 0;
     for (int v = 0; v < topology.vertexCount; ++v) {
         Entry* begin = entries.data() + bucketOffsets[static_cast<size_t>(v)];
         Entry* end = entries.data() + bucketOffsets[static_cast<size_t>(v) + 1];
-        std::sort(begin, end, [](const Entry& l, const Entry& r) {
-            return l.upper < r.upper || (l.upper == r.upper && l.corner < r.corner);
-        });
+        if (end - begin > 32) {
+            std::stable_sort(begin, end, [](const Entry& l, const Entry& r) { return l.upper < r.upper; });
+        } else {
+            for (Entry* next = begin + 1; next < end; ++next) {
+                const Entry moving = *next;
+                Entry* place = next;
+                for (; place != begin && place[-1].upper > moving.upper; --place) {
+                    *place = place[-1];
+                }
+                *place = moving;
+            }
+        }
         for (Entry* group = begin; group != end;) {
             Entry* member = group;
             for (; member != end && member->upper == group->upper; ++member) {
                 firstCorner[static_cast<size_t>(member->corner)] = group->corner;
             }
             group = member;
+            ++edgeCount;
         }
     }
     topology.faceVertexEdges.resize(faceVertexCount);
     topology.edgeVertices.clear();
-    for (size_t k = 0; k < faceVertexCount; ++k) {
-        const int first = firstCorner[k];
-        if (first == static_cast<int>(k)) {
-            topology.faceVertexEdges[k] = static_cast<int>(topology.edgeVertices.size());
-            topology.edgeVertices.push_back({connects[k], connects[static_cast<size_t>(nextCorner[k])]});
+    topology.edgeVertices.reserve(edgeCount);
+    forEachCorner([&](int k, int a, int b) {
+        const int first = firstCorner[static_cast<size_t>(k)];
+        if (first == k) {
+            topology.faceVertexEdges[static_cast<size_t>(k)] = static_cast<int>(topology.edgeVertices.size());
+            topology.edgeVertices.push_back({a, b});
         } else {
-            topology.faceVertexEdges[k] = topology.faceVertexEdges[static_cast<size_t>(first)];
+            topology.faceVertexEdges[static_cast<size_t>(k)] = topology.faceVertexEdges[static_cast<size_t>(first)];
         }
-    }
+    });
 }
 
 std::shared_ptr<MeshTopology> buildTopology(int vertexCount, const std::vector<int>& polygonCounts,

@@ -7,6 +7,7 @@
 #include <host/values/HostExport.h>
 
 #include <host/graph/Object.h>
+#include <host/values/LargeBlockAllocator.h>
 
 #include <maya/MTypes.h>
 
@@ -46,20 +47,22 @@ struct MeshArrays {
 
 // The part of a mesh that depends only on its face lists. Shared between geometries that differ
 // only in points or UVs.
+// The arrays derived from the face lists are LargeVectors: a million-vertex mesh has tens of megabytes
+// of them, built in one go.
 struct MeshTopology {
     int vertexCount = 0;
-    std::vector<int> faceOffsets; // polygon count + 1 entries: where each face starts in connects
+    LargeVector<int> faceOffsets; // polygon count + 1 entries: where each face starts in connects
     std::vector<int> connects;    // the vertex of every face-vertex
     // The edge from each face-vertex to the next one of its face.
-    std::vector<int> faceVertexEdges;
+    LargeVector<int> faceVertexEdges;
     // Edge ends in the direction of the edge's first appearance.
-    std::vector<std::array<int, 2>> edgeVertices;
-    std::vector<int> triangleOffsets; // polygon count + 1 entries; a face of n vertices has n - 2
-    std::vector<int> triangleFaces;   // the face of every triangle
+    LargeVector<std::array<int, 2>> edgeVertices;
+    LargeVector<int> triangleOffsets; // polygon count + 1 entries; a face of n vertices has n - 2
+    LargeVector<int> triangleFaces;   // the face of every triangle
     // Adjacency in compressed rows (offsets has one entry per row + 1), each row in increasing order.
-    std::vector<int> vertexFaceOffsets, vertexFaces;
-    std::vector<int> vertexEdgeOffsets, vertexEdges;
-    std::vector<int> edgeFaceOffsets, edgeFaces;
+    LargeVector<int> vertexFaceOffsets, vertexFaces;
+    LargeVector<int> vertexEdgeOffsets, vertexEdges;
+    LargeVector<int> edgeFaceOffsets, edgeFaces;
 };
 
 struct MeshUVSet {
@@ -174,7 +177,8 @@ public:
     std::shared_ptr<const TriangleBvh> objectSpaceBvh() const;
 
 private:
-    static IndexRange range(const std::vector<int>& items, const std::vector<int>& offsets, int row) {
+    template <typename Items, typename Offsets>
+    static IndexRange range(const Items& items, const Offsets& offsets, int row) {
         return IndexRange{items.data() + offsets[row], offsets[row + 1] - offsets[row]};
     }
 
