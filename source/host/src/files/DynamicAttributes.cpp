@@ -281,6 +281,22 @@ void applyFlags(const AddAttrRequest& request, const MObject& made) {
     }
 }
 
+// Makes the attribute the request (and its children) describe and adds it to the node.
+bool addAttribute(Node& node, const AddAttrRequest& request, const std::vector<MObject>& children,
+                  DynamicAttributeReader::Outcome& outcome, std::string& made, std::string& error) {
+    const MObject attribute = makeAttribute(request, children);
+    if (attribute.isNull()) {
+        return true; // a kind this host does not make: kept as text
+    }
+    applyFlags(request, attribute);
+    if (!node.addDynamicAttribute(attributeOf(attribute), error)) {
+        return false;
+    }
+    outcome = DynamicAttributeReader::Outcome::Made;
+    made = request.longName;
+    return true;
+}
+
 } // namespace
 
 // A compound whose children are still being read.
@@ -330,19 +346,8 @@ bool DynamicAttributeReader::read(Node& node, const ArgumentList& args, Outcome&
             outcome = Outcome::Kept;
             return true;
         }
-        request = complete->request;
-        const MObject compound = makeAttribute(request, complete->children);
-        if (compound.isNull()) {
-            outcome = Outcome::Kept;
-            return true;
-        }
-        applyFlags(request, compound);
-        if (!node.addDynamicAttribute(attributeOf(compound), error)) {
-            return false;
-        }
-        outcome = Outcome::Made;
-        made = request.longName;
-        return true;
+        outcome = Outcome::Kept;
+        return addAttribute(node, complete->request, complete->children, outcome, made, error);
     }
     endNode();
     if (isCompoundType(request.attributeType)) {
@@ -354,17 +359,7 @@ bool DynamicAttributeReader::read(Node& node, const ArgumentList& args, Outcome&
         outcome = Outcome::Waiting;
         return true;
     }
-    const MObject attribute = makeAttribute(request, {});
-    if (attribute.isNull()) {
-        return true;
-    }
-    applyFlags(request, attribute);
-    if (!node.addDynamicAttribute(attributeOf(attribute), error)) {
-        return false;
-    }
-    outcome = Outcome::Made;
-    made = request.longName;
-    return true;
+    return addAttribute(node, request, {}, outcome, made, error);
 }
 
 void DynamicAttributeReader::endNode() {

@@ -201,7 +201,7 @@ void buildEdges(MeshTopology& topology) {
         Entry* end = entries.data() + bucketOffsets[static_cast<size_t>(v) + 1];
         if (end - begin > 32) {
             std::stable_sort(begin, end, [](const Entry& l, const Entry& r) { return l.upper < r.upper; });
-        } else {
+        } else if (end - begin > 1) {
             for (Entry* next = begin + 1; next < end; ++next) {
                 const Entry moving = *next;
                 Entry* place = next;
