@@ -710,6 +710,16 @@ TEST_F(HostSceneFilesTest, FileUnitsConvertLengthsAndAnglesBothWays) {
                              "\tsetAttr \".rp\" -type \"double3\" 0 0.25 0 ;\n"
                              "\tsetAttr \".ry\" 3.1415926535897931;\n"
                              "\tsetAttr \".s\" -type \"double3\" 2 2 2 ;\n"
+                             // Attributes of length and angle types a rig adds, and a tuple of lengths.
+                             "\taddAttr -ci true -sn \"rch\" -ln \"reach\" -at \"doubleLinear\";\n"
+                             "\taddAttr -ci true -sn \"tw\" -ln \"twist\" -at \"doubleAngle\";\n"
+                             "\taddAttr -ci true -sn \"ao\" -ln \"aimOffset\" -at \"double3\" -nc 3;\n"
+                             "\taddAttr -ci true -sn \"aox\" -ln \"aimOffsetX\" -at \"doubleLinear\" -p \"aimOffset\";\n"
+                             "\taddAttr -ci true -sn \"aoy\" -ln \"aimOffsetY\" -at \"doubleLinear\" -p \"aimOffset\";\n"
+                             "\taddAttr -ci true -sn \"aoz\" -ln \"aimOffsetZ\" -at \"doubleLinear\" -p \"aimOffset\";\n"
+                             "\tsetAttr \".rch\" 0.5;\n"
+                             "\tsetAttr \".tw\" 1.5707963267948966;\n"
+                             "\tsetAttr \".ao\" -type \"double3\" 0 0.25 0 ;\n"
                              "createNode joint -n \"j\" -p \"grp\";\n"
                              "\tsetAttr \".jo\" -type \"double3\" 0 0 -1.5707963267948966 ;\n"
                              "createNode mesh -n \"tri\" -p \"grp\";\n"
@@ -726,6 +736,9 @@ TEST_F(HostSceneFilesTest, FileUnitsConvertLengthsAndAnglesBothWays) {
     EXPECT_DOUBLE_EQ(number(group, "ry"), 180.0);
     EXPECT_DOUBLE_EQ(number(group, "sx"), 2.0) << "scale has no unit";
     EXPECT_DOUBLE_EQ(number(node("j"), "joz"), -90.0);
+    EXPECT_DOUBLE_EQ(number(group, "reach"), 50.0);
+    EXPECT_DOUBLE_EQ(number(group, "twist"), 90.0);
+    EXPECT_DOUBLE_EQ(number(group, "aimOffsetY"), 25.0);
     if (group.findAttribute("rpy") != nullptr) {
         EXPECT_DOUBLE_EQ(number(group, "rpy"), 25.0);
     }
@@ -743,9 +756,12 @@ TEST_F(HostSceneFilesTest, FileUnitsConvertLengthsAndAnglesBothWays) {
     ASSERT_NE(edited, nullptr);
     EXPECT_TRUE(contains(*edited, "setAttr \".t\" -type \"double3\" 1.5 2 0.5")) << describe({*edited});
     EXPECT_TRUE(contains(*edited, "setAttr \".r\" -type \"double3\" 0 1.5707963267948966 0")) << describe({*edited});
+    EXPECT_TRUE(contains(*edited, "setAttr \".rch\" 0.5")) << describe({*edited});
+    EXPECT_TRUE(contains(*edited, "setAttr \".ao\" -type \"double3\" 0 0.25 0")) << describe({*edited});
     open("units.ma", readText(file("units.ma")));
     EXPECT_DOUBLE_EQ(number(node("grp"), "tx"), 150.0);
     EXPECT_DOUBLE_EQ(number(node("grp"), "ry"), 90.0);
+    EXPECT_DOUBLE_EQ(number(node("grp"), "twist"), 90.0);
 }
 
 // ---- dynamic attributes ----

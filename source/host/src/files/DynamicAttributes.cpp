@@ -35,8 +35,16 @@ struct AddAttrRequest {
     std::optional<double> minimum, maximum, defaultValue;
 };
 
+// What the length, angle and time types measure (their values follow the file's units).
+AttributeUnit unitOfType(const std::string& type) {
+    return type == "doubleLinear" ? AttributeUnit::Distance
+           : type == "doubleAngle" ? AttributeUnit::Angle
+           : type == "time"        ? AttributeUnit::Time
+                                   : AttributeUnit::None;
+}
+
 // Number types by their -at names. Lengths, angles and times (doubleLinear, doubleAngle, time) are
-// held as plain doubles.
+// doubles with a unit.
 const std::map<std::string, MFnNumericData::Type>& numberTypes() {
     static const std::map<std::string, MFnNumericData::Type> types = {
         {"bool", MFnNumericData::kBoolean}, {"byte", MFnNumericData::kByte},
@@ -218,6 +226,9 @@ MObject makeAttribute(const AddAttrRequest& request, const std::vector<MObject>&
     if (number != numberTypes().end()) {
         MFnNumericAttribute numeric;
         const MObject made = numeric.create(longName, shortName, number->second, defaultValue);
+        if (!made.isNull()) {
+            attributeOf(made)->unit = unitOfType(type);
+        }
         if (!made.isNull() && request.minimum) {
             numeric.setMin(*request.minimum);
         }
@@ -404,7 +415,10 @@ std::string kindFlags(const Attribute& attribute) {
     const char* flag = "-at";
     switch (attribute.kind) {
     case AttributeKind::Numeric:
-        type = numberTypeName(attribute.numericType);
+        type = attribute.unit == AttributeUnit::Distance ? "doubleLinear"
+               : attribute.unit == AttributeUnit::Angle  ? "doubleAngle"
+               : attribute.unit == AttributeUnit::Time   ? "time"
+                                                          : numberTypeName(attribute.numericType);
         break;
     case AttributeKind::Enum:
         type = "enum";

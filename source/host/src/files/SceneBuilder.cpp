@@ -281,7 +281,8 @@ enum class Measure { None, Length, Angle };
 
 // Lengths besides the transforms': mesh points, a matrix's translation row (every matrix a file gives is
 // a placement: a world matrix, a skin cluster's bind pre-matrices .pm[] and geometry matrix .gm, a
-// joint's bind pose .bps, a bind pose's .wm[]), the primitives' sizes and the tweak's per-vertex offsets.
+// joint's bind pose .bps, a bind pose's .wm[]), the primitives' sizes, the tweak's per-vertex offsets and
+// attributes a file added as lengths (doubleLinear); angles besides the transforms': doubleAngle ones.
 // Matrices in the "xform" form (a bind pose's .xm[]) are kept as text and written back as read, so
 // their units never change.
 Measure measureOf(const Node& node, const Attribute& attribute) {
@@ -290,6 +291,13 @@ Measure measureOf(const Node& node, const Attribute& attribute) {
     }
     if (attribute.holdsMatrix()) {
         return Measure::Length;
+    }
+    // A length or angle attribute a file added, or a tuple of them (the time unit is kept, not used).
+    const AttributeUnit unit =
+        attribute.unit == AttributeUnit::None && !attribute.children.empty() ? attribute.children.front()->unit
+                                                                             : attribute.unit;
+    if (unit == AttributeUnit::Distance || unit == AttributeUnit::Angle) {
+        return unit == AttributeUnit::Distance ? Measure::Length : Measure::Angle;
     }
     // A child of a tuple measures as its parent.
     const std::string& name = attribute.parent != nullptr ? attribute.parent->longName : attribute.longName;

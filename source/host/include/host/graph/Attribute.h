@@ -39,6 +39,10 @@ constexpr unsigned int kNoIndex = 0xFFFFFFFFu;
 
 enum class AttributeKind { Numeric, Typed, Message, Compound, Matrix, Enum };
 
+// What a number attribute measures when its values follow the scene's units: the host's length, angle
+// and time attributes (doubleLinear, doubleAngle, time). None for plain numbers.
+enum class AttributeUnit { None, Distance, Angle, Time };
+
 // MFnAttribute::DisconnectBehavior, kept here so that the host side needs no function set.
 enum class DisconnectBehavior { Delete = 0, Reset = 1, Nothing = 2 };
 
@@ -72,6 +76,7 @@ public:
     std::string longName;
     std::string shortName;
     MFnNumericData::Type numericType = MFnNumericData::kInvalid;
+    AttributeUnit unit = AttributeUnit::None;
     MFnData::Type dataType = MFnData::kInvalid;
     MTypeId pluginDataId;
 
