@@ -883,15 +883,32 @@ TEST_F(HostSceneFilesTest, DynamicAttributesMadeInTheSceneAreSavedAndReadBack) {
     EXPECT_EQ(node("holder").findAttribute("amount")->minimum, -1.0);
     EXPECT_TRUE(node("holder").findAttribute("amount")->keyable);
 
-    // The binary form has no place for them: it warns and still opens.
-    app.clearLog();
-    save("made.mb");
-    const auto log = app.logEntries();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const host::LogEntry& entry) {
-        return entry.text.find("'holder' are not stored") != std::string::npos;
-    }));
-    ASSERT_TRUE(host::openScene(file("made.mb")));
-    EXPECT_EQ(node("holder").findAttribute("amount"), nullptr);
+    // The binary form keeps them too (a file of version 3, which has them).
+    const std::string binary = save("made.mb");
+    EXPECT_EQ(binary[4], 3);
+    open("made.mb", binary);
+    EXPECT_EQ(numberAt(node("holder"), "amount"), 0.75);
+    EXPECT_EQ(numberAt(node("holder"), "side"), 5.0);
+    EXPECT_EQ(numberAt(node("holder"), "aimY"), -2.0);
+    EXPECT_EQ(node("holder").findAttribute("amount")->minimum, -1.0);
+    EXPECT_TRUE(node("holder").findAttribute("am")->dynamic);
+
+    // Damaged: an ATTR chunk in a file of an older version, or one whose statements do not make an
+    // attribute, fails the open with its offset.
+    const std::size_t chunk = binary.find("ATTR");
+    ASSERT_NE(chunk, std::string::npos);
+    std::string older = binary;
+    older[4] = 2;
+    std::string notAnAttribute = binary;
+    const std::size_t statement = notAnAttribute.find("addAttr", chunk);
+    notAnAttribute.replace(statement, 7, "setAttr");
+    for (const std::string& damaged : {older, notAnAttribute}) {
+        MStatus status;
+        open("damaged.mb", damaged, &status);
+        ASSERT_FALSE(status);
+        EXPECT_NE(std::string(status.errorString().asChar()).find("byte " + std::to_string(chunk)), std::string::npos)
+            << status.errorString().asChar();
+    }
 }
 
 TEST_F(HostSceneFilesTest, DamagedAddAttrIsRefusedWithItsLine) {
@@ -1267,17 +1284,30 @@ TEST_F(HostSceneFilesTest, BinaryFilesKeepTheStatementsOfTheAsciiFile) {
         open("rig.mb", binary);
         EXPECT_EQ(withName(save("throughBinary.ma"), "throughBinary.ma", "direct.ma"), direct);
     }
+    // Attributes the file adds: made again from the binary file, and written once.
+    for (const bool edited : {false, true}) {
+        open("dynamic.ma", kDynamicAttributes);
+        if (edited) {
+            ASSERT_TRUE(app.scene().setValue(node("ctrl"), host::PlugPath(node("ctrl").findAttribute("bl")), 4.0, nullptr));
+        }
+        const std::string direct = save("dynamicDirect.ma");
+        open("dynamic.mb", save("dynamic.mb"));
+        EXPECT_EQ(numberAt(node("ctrl"), "offsetZ"), 3.0);
+        EXPECT_EQ(withName(save("dynamicBack.ma"), "dynamicBack.ma", "dynamicDirect.ma"), direct);
+    }
     open("plate.ma", kHoledPlate);
     const std::string plateDirect = save("plateDirect.ma");
     open("plate.ma", kHoledPlate);
-    open("plate.mb", save("plate.mb"));
+    const std::string plateBinary = save("plate.mb");
+    EXPECT_EQ(plateBinary[4], 2) << "the document without attributes the file adds: version 2";
+    open("plate.mb", plateBinary);
     EXPECT_EQ(withName(save("plateBack.ma"), "plateBack.ma", "plateDirect.ma"), plateDirect);
 
     // Damaged: any byte of the document chunk set to 0xFF fails the open with an offset (kept text the
     // reading lets through fails the chunk's hash), and never crashes.
     open("hostRig.ma", rigText);
     const std::string binary = save("rig.mb");
-    EXPECT_EQ(binary[4], 2) << "a file with the document is of version 2";
+    EXPECT_EQ(binary[4], 3) << "a file with the document and attributes the file adds is of version 3";
     const std::size_t chunk = binary.rfind("KDOC");
     ASSERT_NE(chunk, std::string::npos);
     for (std::size_t at = chunk + 8; at < binary.size() - 8; at += 7) {

@@ -1,12 +1,16 @@
 // The binary scene file (.mb): tagged, length-prefixed chunks.
 //
 //   file    "VLMB" (4 bytes), u32 format version, chunks; the last chunk is END and nothing follows.
-//           Version 1 has the chunks below but KDOC; version 2 adds KDOC, and is written only with it,
-//           so that a scene without one still opens in a reader of version 1.
+//           Version 1 has the chunks below but KDOC and ATTR; version 2 adds KDOC, version 3 ATTR. A file
+//           has the lowest version that holds its chunks, so that a reader of an older version still
+//           opens every file that version could hold.
 //   chunk   4-byte ASCII tag, u32 payload byte count, payload (exactly that many bytes)
 //     HEAD  string host version, string application
 //     RQPL  string plug-in name, string plug-in version             (one per required plug-in)
 //     NODE  string type, string name, string DAG parent ("" for the world)
+//     ATTR  string addAttr statements of an attribute added to the last NODE (and its children), as
+//           a .ma file gives them; u8 flags (1: the KDOC chunk's node holds these statements in its
+//           text, so a .ma written from the scene does not repeat them). Before the node's values.
 //     VALU  string plug (".t", ".pm[2]"), value                       (of the last NODE)
 //     NUMS  string plug of the first element, u32 count, count x f64  (consecutive elements)
 //     ASIZ  string plug (".wl"), u32 size                            (skin cluster vertex count)
@@ -56,6 +60,9 @@ constexpr char kMagic[4] = {'V', 'L', 'M', 'B'};
 constexpr std::uint32_t kFormatVersion = 1;
 // The version of a file with a KDOC chunk; readers read every version from kFormatVersion to it.
 constexpr std::uint32_t kKeptDocumentFormatVersion = 2;
+// The version of a file with ATTR chunks.
+constexpr std::uint32_t kDynamicAttributesFormatVersion = 3;
+enum AttributeFlags : std::uint8_t { kAttributeInKeptText = 1 };
 
 enum KeptNodeFlags : std::uint8_t { kOpaqueNode = 1, kSharedNode = 2, kSkipSelectNode = 4 };
 enum KeptConnectionFlags : std::uint8_t { kMadeConnection = 1, kSourceInScene = 2, kDestinationInScene = 4 };

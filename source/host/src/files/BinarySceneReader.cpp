@@ -2,6 +2,7 @@
 // the bytes left in its chunk before anything is allocated for it, so a damaged file fails with the offset of
 // the bad field.
 #include "BinarySceneFormat.h"
+#include "DynamicAttributes.h"
 #include "KeptDocument.h"
 #include "SceneFileIO.h"
 
@@ -9,10 +10,12 @@
 #include <host/geometry/MeshGeometry.h>
 #include <host/graph/NodeRegistry.h>
 #include <host/commands/ValueText.h>
+#include <host/script/ScriptParser.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -639,7 +642,11 @@ public:
                 return false;
             }
             nodes_.push_back(builder_.currentNode());
+            dynamicAttributes_.endNode();
             return true;
+        }
+        if (tag == "ATTR") {
+            return readAttributeChunk(in);
         }
         if (tag == "KDOC") {
             if (keptDocument_ || version_ < kKeptDocumentFormatVersion) {
@@ -648,7 +655,18 @@ public:
                                                                   std::to_string(version_));
             }
             keptDocument_ = true;
-            return KeptDocumentReader(in, nodes_, scene_, document_).read() && checkHash(in, "KDOC");
+            dynamicAttributes_.endNode();
+            if (!KeptDocumentReader(in, nodes_, scene_, document_).read() || !checkHash(in, "KDOC")) {
+                return false;
+            }
+            for (KeptNode& record : document_.nodes) {
+                const std::shared_ptr<Node> node = record.node.lock();
+                const auto kept = attributesInKeptText_.find(node.get());
+                if (node != nullptr && kept != attributesInKeptText_.end()) {
+                    record.addedAttributes = kept->second;
+                }
+            }
+            return true;
         }
         if (tag == "VALU") {
             return readValueChunk(in);
@@ -669,6 +687,55 @@ public:
 
 private:
     bool apply(ByteReader& in, bool ok) { return ok || in.failAt(chunkStart_, message_); }
+
+    // The addAttr statements of an attribute of the last node, made on it as a .ma file's are.
+    bool readAttributeChunk(ByteReader& in) {
+        std::string statements;
+        std::uint8_t flags = 0;
+        if (!in.string(statements) || !in.u8(flags)) {
+            return false;
+        }
+        if (version_ < kDynamicAttributesFormatVersion) {
+            return in.failAt(chunkStart_, "an ATTR chunk in a file of version " + std::to_string(version_));
+        }
+        Node* node = builder_.currentNode();
+        if (node == nullptr || flags > kAttributeInKeptText) {
+            return in.failAt(chunkStart_, node == nullptr ? "an ATTR chunk before the first node"
+                                                          : "an ATTR chunk with unknown flags");
+        }
+        std::size_t offset = 0;
+        int line = 1;
+        DynamicAttributeReader::Outcome outcome = DynamicAttributeReader::Outcome::Kept;
+        std::string made;
+        while (true) {
+            while (offset < statements.size() && (statements[offset] == '\t' || statements[offset] == '\n')) {
+                line += statements[offset++] == '\n' ? 1 : 0;
+            }
+            if (offset == statements.size()) {
+                break;
+            }
+            script::Statement statement;
+            script::ParseError parseError;
+            if (!script::parseStatementAt(statements, offset, line, statement, parseError)) {
+                return in.failAt(chunkStart_, "attribute of '" + node->name() + "': " + parseError.message);
+            }
+            if (statement.command != "addAttr" || !statement.assignTo.empty()) {
+                return in.failAt(chunkStart_, "attribute of '" + node->name() + "': not an addAttr statement");
+            }
+            if (!dynamicAttributes_.read(*node, statement.args, outcome, made, message_)) {
+                return in.failAt(chunkStart_, "attribute of '" + node->name() + "': " + message_);
+            }
+        }
+        // One attribute a chunk: made by its last statement (a compound by its last child's).
+        if (outcome != DynamicAttributeReader::Outcome::Made) {
+            dynamicAttributes_.endNode();
+            return in.failAt(chunkStart_, "attribute of '" + node->name() + "' that cannot be made");
+        }
+        if (flags & kAttributeInKeptText) {
+            attributesInKeptText_[node].push_back(made);
+        }
+        return true;
+    }
 
     // The hash a chunk ends with, of the payload before it. Checked after the payload was read, so that
     // damage the reading let through (in kept text, which is only written back) fails too.
@@ -749,6 +816,9 @@ private:
     // The nodes the NODE chunks made, in their order.
     std::vector<Node*> nodes_;
     std::string message_;
+    DynamicAttributeReader dynamicAttributes_;
+    // By node, the attributes its ATTR chunks flagged as made by statements of the kept document.
+    std::map<const Node*, std::vector<std::string>> attributesInKeptText_;
     std::string plug_;
     PlugRun run_;
 };
@@ -770,7 +840,7 @@ bool readBinary(std::string_view contents, SceneBuilder& builder, KeptDocument& 
     if (!file.u32(version)) {
         return false;
     }
-    if (version < kFormatVersion || version > kKeptDocumentFormatVersion) {
+    if (version < kFormatVersion || version > kDynamicAttributesFormatVersion) {
         return file.failAt(4, "unsupported format version " + std::to_string(version));
     }
     ChunkReader chunks(builder, document, version);

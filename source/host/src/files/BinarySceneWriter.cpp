@@ -1,5 +1,6 @@
 // Writes the binary scene file (.mb) as BinarySceneFormat.h describes it.
 #include "BinarySceneFormat.h"
+#include "DynamicAttributes.h"
 #include "KeptDocument.h"
 #include "SceneFileIO.h"
 
@@ -8,6 +9,7 @@
 #include <host/graph/NodeRegistry.h>
 #include <host/commands/ValueText.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -182,6 +184,18 @@ bool writeValue(const Value& value, ByteWriter& out, std::string& error) {
 
 class BinarySink : public SceneSink {
 public:
+    // `document`: the kept document the scene was opened from, or null.
+    explicit BinarySink(const KeptDocument* document) {
+        if (document == nullptr) {
+            return;
+        }
+        for (const KeptNode& record : document->nodes) {
+            if (const std::shared_ptr<Node> node = record.node.lock(); node != nullptr && !record.addedAttributes.empty()) {
+                attributesKept_[node.get()] = &record.addedAttributes;
+            }
+        }
+    }
+
     void node(const Node& node, const Node* dagParent) override {
         ordinals_.emplace(&node, static_cast<std::int32_t>(ordinals_.size()));
         ByteWriter chunk;
@@ -190,6 +204,7 @@ public:
         chunk.string(dagParent != nullptr ? dagParent->name() : std::string());
         emit("NODE", chunk);
         current_ = &node;
+        dynamicAttributes(node);
     }
 
     // Values and runs are written in place: a mesh value or a million runs must not be copied.
@@ -231,6 +246,8 @@ public:
     }
 
     const std::vector<std::string>& errors() const { return errors_; }
+    // Whether a node has attributes of its own (ATTR chunks, of format version 3).
+    bool anyDynamicAttributes() const { return anyDynamicAttributes_; }
     std::vector<ByteWriter>& blocks() { return blocks_; }
     // Each node written by its order among the NODE chunks.
     const std::map<const Node*, std::int32_t>& ordinals() const { return ordinals_; }
@@ -246,6 +263,25 @@ private:
 
     void emit(const char (&tag)[5], ByteWriter& chunk) { emit(tag, chunk, block()); }
 
+    // An ATTR chunk for each attribute added to the node, before its values.
+    void dynamicAttributes(const Node& node) {
+        const auto kept = attributesKept_.find(&node);
+        for (const Attribute* attribute : node.dynamicAttributes()) {
+            const std::string statements = addAttrStatements(*attribute);
+            if (statements.empty()) {
+                continue;
+            }
+            const bool inKeptText = kept != attributesKept_.end() &&
+                                    std::find(kept->second->begin(), kept->second->end(), attribute->longName) !=
+                                        kept->second->end();
+            ByteWriter chunk;
+            chunk.string(statements);
+            chunk.u8(inKeptText ? kAttributeInKeptText : 0);
+            emit("ATTR", chunk);
+            anyDynamicAttributes_ = true;
+        }
+    }
+
     // The block a new chunk goes to: the file is written in blocks of about a megabyte, each chunk
     // whole in one block, so that the bytes are not copied again and again as one buffer grows.
     ByteWriter& block() {
@@ -260,6 +296,9 @@ private:
     const Node* current_ = nullptr;
     std::vector<std::string> errors_;
     std::map<const Node*, std::int32_t> ordinals_;
+    // The attributes each node's addAttr statements in the kept document make.
+    std::map<const Node*, const std::vector<std::string>*> attributesKept_;
+    bool anyDynamicAttributes_ = false;
 };
 
 // The KDOC chunk's payload: the kept document, its nodes referred to by their NODE chunks.
@@ -375,59 +414,12 @@ private:
     const Node& world_;
 };
 
-// Passes on what the binary form can hold: it has no record of attributes added to one node, so their
-// values and connections are left out (and the save warns), rather than written where a reader would
-// not find them.
-class StaticAttributesSink : public SceneSink {
-public:
-    explicit StaticAttributesSink(SceneSink& out) : out_(out) {}
-
-    void node(const Node& node, const Node* dagParent) override {
-        out_.node(node, dagParent);
-        if (!node.dynamicAttributes().empty()) {
-            leftOut_.push_back(node.name());
-        }
-    }
-    void value(const PlugRun& plug, const Value& value) override {
-        if (!plug.path.attribute->dynamic) {
-            out_.value(plug, value);
-        }
-    }
-    void numbers(const PlugRun& plug, const double* values) override {
-        if (!plug.path.attribute->dynamic) {
-            out_.numbers(plug, values);
-        }
-    }
-    void arraySize(const PlugRun& plug, unsigned int size) override {
-        if (!plug.path.attribute->dynamic) {
-            out_.arraySize(plug, size);
-        }
-    }
-    void connection(const Node& source, const PlugPath& sourcePath, const Node& destination,
-                    const PlugPath& destinationPath) override {
-        if (!sourcePath.attribute->dynamic && !destinationPath.attribute->dynamic) {
-            out_.connection(source, sourcePath, destination, destinationPath);
-        }
-    }
-    // The nodes whose dynamic attributes were left out.
-    const std::vector<std::string>& leftOut() const { return leftOut_; }
-
-private:
-    SceneSink& out_;
-    std::vector<std::string> leftOut_;
-};
-
 } // namespace
 
 bool writeBinary(Scene& scene, const KeptDocument* document, std::vector<std::string>& blocks,
                  std::vector<std::string>& errors, std::vector<std::string>& warnings) {
-    BinarySink sink;
-    StaticAttributesSink staticOnly(sink);
-    const std::vector<Requirement> requirements = walkScene(scene, staticOnly, warnings);
-    for (const std::string& name : staticOnly.leftOut()) {
-        warnings.push_back("the attributes added to '" + name +
-                           "' are not stored in the binary form; save as .ma to keep them");
-    }
+    BinarySink sink(document);
+    const std::vector<Requirement> requirements = walkScene(scene, sink, warnings);
     errors = sink.errors();
     if (!errors.empty()) {
         return false;
@@ -444,7 +436,10 @@ bool writeBinary(Scene& scene, const KeptDocument* document, std::vector<std::st
     }
     ByteWriter out;
     out.bytes(std::string(kMagic, 4));
-    out.u32(document != nullptr ? kKeptDocumentFormatVersion : kFormatVersion);
+    // The lowest version that holds what the file has, so that older readers open what they can.
+    out.u32(sink.anyDynamicAttributes() ? kDynamicAttributesFormatVersion
+            : document != nullptr       ? kKeptDocumentFormatVersion
+                                        : kFormatVersion);
     ByteWriter head;
     head.string(kHostVersion);
     head.string(kApplicationName);
