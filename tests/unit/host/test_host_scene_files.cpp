@@ -552,7 +552,7 @@ TEST_F(HostSceneFilesTest, MeshPartsReadFromTheTextAsTheStatementParserReadsThem
         std::string statements; // under createNode mesh -n "boxShape"
         const char* error;      // null when it reads
         bool crlf = false;
-        const char* saved = nullptr; // a statement the saved file holds
+        const char* saved = nullptr; // a statement the saved file holds once
         const char* mesh = nullptr;  // part of the mesh read (points, faces, UVs)
     };
     const char* const quadAndTriangle =
@@ -577,6 +577,11 @@ TEST_F(HostSceneFilesTest, MeshPartsReadFromTheTextAsTheStatementParserReadsThem
         // A mesh with no points (its shape comes from a construction node) keeps its statements as read.
         {"no points: kept", edges + faces + "\tsetAttr \".pt[0]\"~\n\t\t0 1 0;\n", nullptr, false,
          "\tsetAttr -s 2 -ch 7 \".fc[0:1]\" -type \"polyFaces\"\n\t\tf 4 0 1 2 3\n"},
+        // Interface flags keep a statement as read; a mesh part with them is still written once.
+        {"a mesh part with interface flags", points + edges + uvs + faces + "\tsetAttr -k on \".pt[4]\" 0 0 1;\n",
+         nullptr, false, "\tsetAttr -k on \".pt[4]\" 0 0 1;\n", "2 0.5 1"},
+        {"a mesh part with interface flags, no points: kept", edges + faces + "\tsetAttr -k on \".pt[4]\" 0 0 1;\n",
+         nullptr, false, "\tsetAttr -k on \".pt[4]\" 0 0 1;\n"},
         {"bad number halfway", "\tsetAttr \".vt[0:2]\"~\n\t\t0 0 0 1 0 0~\n\t\t1 x 0;\n", "expected a number, got 'x'"},
         {"too many numbers", "\tsetAttr \".vt[0]\"~\n\t\t0 0 0 1;\n", "4 values given for 3"},
         {"edge vertex not a whole number", "\tsetAttr \".ed[0]\"~\n\t\t0 1.5 0;\n", "bad edge vertices '0 1.5'"},
@@ -673,7 +678,9 @@ TEST_F(HostSceneFilesTest, MeshPartsReadFromTheTextAsTheStatementParserReadsThem
             EXPECT_NE(fast.mesh.find(c.mesh), std::string::npos) << fast.mesh;
         }
         if (c.saved != nullptr) {
-            EXPECT_NE(fast.saved.find(c.saved), std::string::npos) << fast.saved;
+            const std::size_t at = fast.saved.find(c.saved);
+            EXPECT_NE(at, std::string::npos) << fast.saved;
+            EXPECT_EQ(fast.saved.find(c.saved, at + 1), std::string::npos) << fast.saved;
         }
         EXPECT_EQ(fast.error, parsed.error);
         EXPECT_EQ(fast.warnings, parsed.warnings);

@@ -661,7 +661,9 @@ private:
                 return false;
             }
         }
-        addChild(raw, applied, interfaceFlags);
+        // A mesh part is kept with the mesh's statements (KeptMesh, or flushMesh when the mesh is not put
+        // together), interface flags and all: kept here too it would be written twice.
+        addChild(raw, applied, interfaceFlags && !(applied && isMeshStatement_));
         return true;
     }
 
