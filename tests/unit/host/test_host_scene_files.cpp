@@ -1210,6 +1210,7 @@ TEST_F(HostSceneFilesTest, KeptStatementsFollowRenamesAndDeletions) {
                              "relationship \"link\" \":lightLinker1\" \"sg.message\" \":defaultLightSet.message\";\n"
                              "relationship \"shadowLink\" \":lightLinker1\" \"|grp|ctrl.message\" \":sg.message\";\n"
                              "lockNode -l 1 \"ctrl\";\n"
+                             "connectAttr \"|grp|ctrl.msg\" \":defaultLightSet.dsm\" -na;\n"
                              "// End of names.ma\n";
     struct Case {
         const char* name;
@@ -1222,13 +1223,13 @@ TEST_F(HostSceneFilesTest, KeptStatementsFollowRenamesAndDeletions) {
          {"select -ne handle", "select -ne :time1",
           "relationship \"link\" \":lightLinker1\" \"sg.message\" \":defaultLightSet.message\"",
           "relationship \"shadowLink\" \":lightLinker1\" \"|grp|handle.message\" \":sg.message\"",
-          "lockNode -l 1 \"handle\""},
+          "lockNode -l 1 \"handle\"", "connectAttr \"|grp|handle.msg\" \":defaultLightSet.dsm\" -na"},
          nullptr},
         {"grp renamed", [this] { app.scene().renameNode(node("grp"), "root", nullptr); },
          {"select -ne ctrl", "select -ne :time1",
           "relationship \"link\" \":lightLinker1\" \"sg.message\" \":defaultLightSet.message\"",
           "relationship \"shadowLink\" \":lightLinker1\" \"|root|ctrl.message\" \":sg.message\"",
-          "lockNode -l 1 \"ctrl\""},
+          "lockNode -l 1 \"ctrl\"", "connectAttr \"|root|ctrl.msg\" \":defaultLightSet.dsm\" -na"},
          nullptr},
         {"sg renamed and ctrl deleted", [this] {
              app.scene().renameNode(node("sg"), "skinSG", nullptr);

@@ -1130,12 +1130,15 @@ private:
             sink_.statement(connection.statement);
             return;
         }
+        // Each end in the form the file named it by (a DAG path keeps its depth).
         std::string text = "connectAttr ";
-        appendQuoted(text, (source != nullptr ? writtenName(source.get()) : connection.sourceNode) +
+        appendQuoted(text, (source != nullptr ? nameInFormOf(connection.sourceNode, *source) : connection.sourceNode) +
                                connection.sourceRest);
         text += ' ';
-        appendQuoted(text, (destination != nullptr ? writtenName(destination.get()) : connection.destinationNode) +
-                               connection.destinationRest);
+        appendQuoted(text,
+                     (destination != nullptr ? nameInFormOf(connection.destinationNode, *destination)
+                                             : connection.destinationNode) +
+                         connection.destinationRest);
         text += connection.flags;
         sink_.statement(text);
     }
