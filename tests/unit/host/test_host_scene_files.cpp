@@ -1352,21 +1352,23 @@ TEST_F(HostSceneFilesTest, SelectBlocksDoNotUndoChangesToTheirNode) {
                              "select -ne plate;\n"
                              "\tsetAttr \".tx\" 1;\n"
                              "\tsetAttr \".notAnAttribute\" 2;\n"
+                             "\tsetAttr -k on \".tz\" 4;\n"
                              "select -ne other;\n"
                              "\tsetAttr \".ty\" 3;\n"
                              "// End of select.ma\n";
     open("select.ma", text);
     EXPECT_EQ(save("select.ma"), text) << "unchanged: as read";
 
-    const auto tx = [this] {
+    const auto number = [this](const char* attribute) {
         host::Node& plate = node("plate");
-        return std::get<double>(plate.readValue(host::PlugPath(plate.findAttribute("tx"))));
+        return std::get<double>(plate.readValue(host::PlugPath(plate.findAttribute(attribute))));
     };
     for (const bool throughBinary : {false, true}) {
         SCOPED_TRACE(throughBinary ? "through .mb" : ".ma");
         open("select.ma", text);
         host::Node& plate = node("plate");
         ASSERT_TRUE(app.scene().setValue(plate, host::PlugPath(plate.findAttribute("tx")), 5.0, nullptr));
+        ASSERT_TRUE(app.scene().setValue(plate, host::PlugPath(plate.findAttribute("tz")), 6.0, nullptr));
         if (throughBinary) {
             open("select.mb", save("select.mb"));
         }
@@ -1374,10 +1376,13 @@ TEST_F(HostSceneFilesTest, SelectBlocksDoNotUndoChangesToTheirNode) {
         std::vector<Block> selects;
         std::copy_if(saved.begin(), saved.end(), std::back_inserter(selects),
                      [](const Block& block) { return block[0].rfind("select", 0) == 0; });
-        const std::vector<Block> expected = {{"select -ne plate", "setAttr \".notAnAttribute\" 2"},
-                                             {"select -ne other", "setAttr \".ty\" 3"}};
+        // A line with interface flags keeps them, without the value.
+        const std::vector<Block> expected = {
+            {"select -ne plate", "setAttr \".notAnAttribute\" 2", "setAttr -k on \".tz\""},
+            {"select -ne other", "setAttr \".ty\" 3"}};
         EXPECT_EQ(selects, expected) << describe(saved);
         open("selectEdited.ma", readText(file("selectEdited.ma")));
-        EXPECT_DOUBLE_EQ(tx(), 5.0);
+        EXPECT_DOUBLE_EQ(number("tx"), 5.0);
+        EXPECT_DOUBLE_EQ(number("tz"), 6.0);
     }
 }

@@ -307,7 +307,8 @@ private:
         if (target_ == Target::Statement) {
             KeptStatement& statement = document_.statements[targetIndex_];
             statement.lines.push_back("\t" + std::string(raw));
-            statement.heldByScene.push_back(applied && !keepAnyway ? 1 : 0);
+            // A line with interface flags too: the writer keeps its flags (interfaceFlagsOnly).
+            statement.heldByScene.push_back(applied ? 1 : 0);
             return;
         }
         KeptNode& record = document_.nodes[targetIndex_];

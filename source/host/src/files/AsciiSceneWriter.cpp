@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -565,6 +566,43 @@ std::vector<std::string_view> wordsOf(std::string_view text) {
     return words;
 }
 
+// A setAttr line with its interface flags (-k, -l, -cb, -ca with their on/off; -av, -c) and its plug
+// but not its value, "" for a line with none: what a kept line still says once the scene holds the value
+// it set ("setAttr -k on \".tz\" 4" -> "setAttr -k on \".tz\"").
+std::string interfaceFlagsOnly(const std::string& line) {
+    const std::vector<std::string_view> words = wordsOf(line);
+    if (words.empty() || words[0] != "setAttr") {
+        return std::string();
+    }
+    const auto isAny = [](std::string_view word, std::initializer_list<std::string_view> names) {
+        return std::find(names.begin(), names.end(), word) != names.end();
+    };
+    std::string flags;
+    std::string_view plug;
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        const std::string_view word = words[k];
+        const bool flag = word.size() > 1 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[1]));
+        if (flag && isAny(word, {"-k", "-keyable", "-l", "-lock", "-cb", "-channelBox", "-ca", "-caching"}) &&
+            k + 1 < words.size()) {
+            flags += ' ';
+            flags += word;
+            flags += ' ';
+            flags += words[++k];
+        } else if (flag && isAny(word, {"-av", "-alteredValue", "-c", "-clamp"})) {
+            flags += ' ';
+            flags += word;
+        } else if (flag && isAny(word, {"-type", "-typ", "-s", "-size", "-ch", "-capacityHint"})) {
+            ++k;
+        } else if (!flag && plug.empty()) {
+            plug = word;
+        }
+    }
+    if (flags.empty() || plug.empty()) {
+        return std::string();
+    }
+    return line.substr(0, line.find_first_not_of('\t')) + "setAttr" + flags + ' ' + std::string(plug);
+}
+
 // What the mesh statements a file gave a node hold that the scene's mesh does not model ("" for
 // nothing): written only while the mesh's faces and UVs stay those of the file.
 std::string unmodelledMeshData(const KeptNode& record) {
@@ -763,7 +801,13 @@ private:
         for (std::size_t k = 1; k < statement.lines.size(); ++k) {
             const bool held = k - 1 < statement.heldByScene.size() && statement.heldByScene[k - 1] != 0;
             std::string line;
-            if (!(nodeWrittenAgain && held) && withNamesAsWritten(statement.lines[k], line)) {
+            if (nodeWrittenAgain && held) {
+                // Its value is the node's now; the interface flags it also set are not.
+                line = interfaceFlagsOnly(statement.lines[k]);
+                if (!line.empty()) {
+                    lines.push_back(std::move(line));
+                }
+            } else if (withNamesAsWritten(statement.lines[k], line)) {
                 lines.push_back(std::move(line));
             }
         }
