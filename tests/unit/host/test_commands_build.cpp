@@ -18,6 +18,7 @@
 #include <maya/MGlobal.h>
 #include <maya/MMatrix.h>
 #include <maya/MPoint.h>
+#include <maya/MPointArray.h>
 #include <maya/MSelectionList.h>
 #include <maya/MStringArray.h>
 #include <maya/MVector.h>
@@ -25,6 +26,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -202,6 +205,27 @@ TEST_F(BuildCommandsTest, PrimitivesMakeANamedSelectedTransformAndShapeThatUndoR
     ASSERT_TRUE(MFnMesh(path("pPlaneShape1")).getPoint(0, corner));
     EXPECT_NEAR(corner.x, -1.0, 1e-6);
     EXPECT_NEAR(corner.z, 1.5, 1e-6);
+
+    // Another axis turns the primitive's up (+Y) to it: a cylinder along +X, a plane facing -Y.
+    run("polyCylinder -h 4 -r 1 -sx 8 -sy 1 -sz 1 -ax 2 0 0 -n alongX");
+    MPointArray points;
+    ASSERT_TRUE(MFnMesh(path("alongXShape")).getPoints(points));
+    double low = 0.0, high = 0.0, farthestOff = 0.0;
+    for (unsigned int k = 0; k < points.length(); ++k) {
+        low = std::min(low, points[k].x);
+        high = std::max(high, points[k].x);
+        farthestOff = std::max(farthestOff, std::hypot(points[k].y, points[k].z));
+    }
+    EXPECT_NEAR(low, -2.0, 1e-6);
+    EXPECT_NEAR(high, 2.0, 1e-6);
+    EXPECT_NEAR(farthestOff, 1.0, 1e-6);
+    MPoint topCentre; // the last vertex: the +Y cap's centre, now at +X
+    ASSERT_TRUE(MFnMesh(path("alongXShape")).getPoint(static_cast<int>(points.length()) - 1, topCentre));
+    EXPECT_NEAR(topCentre.x, 2.0, 1e-6);
+    run("polyPlane -w 2 -h 3 -sx 1 -sy 1 -ax 0 -1 0 -n facingDown");
+    MVector normal;
+    ASSERT_TRUE(MFnMesh(path("facingDownShape")).getPolygonNormal(0, normal));
+    EXPECT_NEAR(normal.y, -1.0, 1e-6);
 }
 
 TEST_F(BuildCommandsTest, PrimitiveErrorsChangeNothing) {
@@ -216,7 +240,7 @@ TEST_F(BuildCommandsTest, PrimitiveErrorsChangeNothing) {
         {"polyCube -w -1", "polyCube"},         {"polyCube -sx 0", "polyCube"},
         {"polyPlane -sy 0", "polyPlane"},       {"polyCylinder -r -1", "polyCylinder"},
         {"polyCylinder -sx 2", "polyCylinder"}, {"polySphere -sy 1", "polySphere"},
-        {"polyPlane -ax 1 0 0", "Y axis"},      {"polyCube -n \"two words\"", "not a valid name"},
+        {"polyPlane -ax 0 0 0", "no length"},   {"polyCube -n \"two words\"", "not a valid name"},
         {"polyCube -depth", "depth"},           {"polyCube -bogus 1", "bogus"},
     };
     for (const Case& c : cases) {

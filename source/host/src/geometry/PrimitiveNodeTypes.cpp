@@ -64,35 +64,6 @@ struct PrimitiveValues {
     }
 };
 
-// The primitive built around +Y turned so that +Y points along `axis`, by the shortest turn that does
-// it (about X for -Y); null for an axis of no length.
-std::shared_ptr<const MeshGeometry> turnedToAxis(std::shared_ptr<const MeshGeometry> geometry, MVector axis) {
-    const double length = axis.length();
-    if (geometry == nullptr || !(length > 0.0) || !std::isfinite(length)) {
-        return nullptr;
-    }
-    axis = axis / length;
-    if (axis.x == 0.0 && axis.z == 0.0 && axis.y > 0.0) {
-        return geometry;
-    }
-    // Rodrigues' rotation about up x axis by the angle between them.
-    const MVector up(0.0, 1.0, 0.0);
-    MVector turn = up ^ axis;
-    const double sine = turn.length();
-    const double cosine = up * axis;
-    turn = sine > 1e-12 ? turn / sine : MVector(1.0, 0.0, 0.0);
-    std::vector<float> points = geometry->pointArray();
-    for (std::size_t k = 0; k + 2 < points.size(); k += 3) {
-        const MVector p(points[k], points[k + 1], points[k + 2]);
-        const MVector turned = p * cosine + (turn ^ p) * sine + turn * ((turn * p) * (1.0 - cosine));
-        points[k] = static_cast<float>(turned.x);
-        points[k + 1] = static_cast<float>(turned.y);
-        points[k + 2] = static_cast<float>(turned.z);
-    }
-    std::string error;
-    return geometry->withPoints(std::move(points), &error);
-}
-
 using PrimitiveBuilder = std::function<std::shared_ptr<const MeshGeometry>(const PrimitiveValues&)>;
 
 const Attribute* outputAttribute = nullptr;
@@ -107,7 +78,8 @@ public:
         }
         Node& node = *nodeOf(thisMObject());
         const PrimitiveValues values{node};
-        const auto geometry = turnedToAxis(build_(values), values.axis());
+        const MVector axis = values.axis();
+        const auto geometry = turnedToAxis(build_(values), axis.x, axis.y, axis.z);
         const PlugPath output(outputAttribute);
         node.storeValue(output, geometry != nullptr ? MObject(std::make_shared<MeshDataObject>(geometry))
                                                     : MObject());

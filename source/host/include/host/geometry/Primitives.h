@@ -44,4 +44,10 @@ HOST_EXPORT std::shared_ptr<const MeshGeometry> makeCylinder(double radius, doub
 HOST_EXPORT std::shared_ptr<const MeshGeometry>
 makeSphere(double radius, int axisDivisions, int heightDivisions, std::string* error = nullptr);
 
+// `geometry`, built around +Y, turned so that +Y points along the axis (x, y, z), not normalized: by the
+// shortest turn that does it, 180 degrees about X for -Y; as given for +Y. Null for an axis of no length
+// or not finite.
+HOST_EXPORT std::shared_ptr<const MeshGeometry> turnedToAxis(std::shared_ptr<const MeshGeometry> geometry, double x,
+                                                                double y, double z);
+
 } // namespace host

@@ -98,14 +98,19 @@ public:
         if (!status) {
             return status;
         }
-        if (!axisIsY(arguments)) {
-            displayError(MString(commandName_) + ": only the Y axis (-ax 0 1 0) is supported");
+        std::string error;
+        const auto built = build_(PrimitiveArguments{arguments}, error);
+        if (built == nullptr) {
+            displayError(MString(commandName_) + ": " + error.c_str());
             return MStatus::kInvalidParameter;
         }
-        std::string error;
-        const auto geometry = build_(PrimitiveArguments{arguments}, error);
+        double axis[3] = {0.0, 1.0, 0.0};
+        for (unsigned int i = 0; i < 3 && arguments.isFlagSet("-axis"); ++i) {
+            arguments.getFlagArgument("-axis", i, axis[i]);
+        }
+        const auto geometry = host::turnedToAxis(built, axis[0], axis[1], axis[2]);
         if (geometry == nullptr) {
-            displayError(MString(commandName_) + ": " + error.c_str());
+            displayError(MString(commandName_) + ": the axis (-ax) has no length");
             return MStatus::kInvalidParameter;
         }
         std::string name = std::string(baseName_) + "1";
@@ -150,17 +155,6 @@ public:
     bool isUndoable() const override { return true; }
 
 private:
-    static bool axisIsY(const MArgDatabase& arguments) {
-        if (!arguments.isFlagSet("-axis")) {
-            return true;
-        }
-        double axis[3] = {0.0, 0.0, 0.0};
-        for (unsigned int i = 0; i < 3; ++i) {
-            arguments.getFlagArgument("-axis", i, axis[i]);
-        }
-        return axis[0] == 0.0 && axis[2] == 0.0 && axis[1] > 0.0;
-    }
-
     void setResults() const {
         MStringArray names;
         names.append(MFnDependencyNode(transform_).name());
