@@ -326,6 +326,13 @@ TEST_F(HostSceneFilesTest, OpenedAndSavedGivesBackEveryStatement) {
     EXPECT_EQ(saved.rfind("//Maya ASCII 2019 scene\n//Name: saved.ma\n//Last modified: Tue, Apr 21, 2020", 0), 0u)
         << saved.substr(0, 200);
     EXPECT_NE(saved.find("\n// End of saved.ma\n"), std::string::npos);
+    // A node velmora did not change comes back byte for byte, down to the blank the host writes before
+    // a typed value's ';'.
+    const std::size_t persp = rigText.find("createNode transform -s -n \"persp\";");
+    ASSERT_NE(persp, std::string::npos);
+    const std::string perspBlock = rigText.substr(persp, rigText.find("createNode", persp + 1) - persp);
+    ASSERT_NE(perspBlock.find(" ;\n"), std::string::npos);
+    EXPECT_NE(saved.find(perspBlock), std::string::npos) << perspBlock;
 
     // A file with Windows line ends reads the same.
     std::string windows;

@@ -235,6 +235,10 @@ public:
         return false;
     }
 
+    // The blanks the statement about to be run or applied had before its ';' in the file ("0 2 0 ;", as
+    // the host writes typed values): a node written back as read keeps them.
+    void setStatementTail(std::string_view tail) { tail_ = tail; }
+
     // A setAttr that the fast reader applied to the current node; `meshPart` when it gave a part of a
     // mesh (kept with the node's statements if the mesh is not put together from its parts).
     void applied(std::string_view raw, bool meshPart, bool points) {
@@ -317,6 +321,7 @@ private:
         }
         record.block.append("\t");
         record.block.append(raw);
+        record.block.append(tail_);
         record.block.append(";\n");
     }
 
@@ -325,7 +330,8 @@ private:
     // one that is not keeps them as statements the scene does not hold (see flushMesh).
     void rememberMeshStatement(std::string_view raw, bool points) {
         const std::size_t at = document_.nodes[targetIndex_].block.size();
-        meshStatements_.push_back(KeptMesh::Span{at, raw.size() + 3, points}); // its tab, text, ";\n"
+        // Its tab, text, blanks before the ';', ";\n".
+        meshStatements_.push_back(KeptMesh::Span{at, raw.size() + tail_.size() + 3, points});
     }
 
     void addItem(KeptItem::Kind kind, std::size_t index) { document_.items.push_back(KeptItem{kind, index}); }
@@ -1084,6 +1090,7 @@ private:
     SceneBuilder& builder_;
     KeptDocument& document_;
     std::shared_ptr<const std::string> file_;
+    std::string_view tail_;
     std::size_t indexLimit_;
     Target target_ = Target::None;
     DynamicAttributeReader dynamicAttributes_;
@@ -1159,6 +1166,7 @@ public:
             Outcome outcome = readFastSetAttr(message);
             if (outcome == Outcome::Done || outcome == Outcome::DoneMeshPart) {
                 line_ += countLineEnds(start, p_);
+                runner_.setStatementTail(blanksBeforeEnd(start, p_));
                 runner_.applied(statementText(start, p_), outcome == Outcome::DoneMeshPart, meshPartIsPoints_);
                 outcome = Outcome::Done;
             } else if (outcome == Outcome::NotFast) {
@@ -1170,6 +1178,7 @@ public:
                     error = "line " + std::to_string(parseError.at.line) + ": " + parseError.message;
                     return false;
                 }
+                runner_.setStatementTail(blanksBeforeEnd(start, p_));
                 outcome = runner_.run(statement, raw, start, indented, message) ? Outcome::Done : Outcome::Failed;
             }
             if (outcome == Outcome::Failed) {
@@ -1203,6 +1212,19 @@ private:
     }
 
     // A statement's text from its start to before its ';' and the blanks before that.
+    // The spaces and tabs right before the ';' that ends the statement [start, end).
+    static std::string_view blanksBeforeEnd(const char* start, const char* end) {
+        if (end == start || end[-1] != ';') {
+            return std::string_view();
+        }
+        const char* semicolon = end - 1;
+        const char* first = semicolon;
+        while (first != start && (first[-1] == ' ' || first[-1] == '\t')) {
+            --first;
+        }
+        return std::string_view(first, static_cast<std::size_t>(semicolon - first));
+    }
+
     static std::string_view statementText(const char* start, const char* end) {
         if (end != start && end[-1] == ';') {
             --end;
