@@ -326,13 +326,15 @@ TEST_F(HostSceneFilesTest, OpenedAndSavedGivesBackEveryStatement) {
     EXPECT_EQ(saved.rfind("//Maya ASCII 2019 scene\n//Name: saved.ma\n//Last modified: Tue, Apr 21, 2020", 0), 0u)
         << saved.substr(0, 200);
     EXPECT_NE(saved.find("\n// End of saved.ma\n"), std::string::npos);
-    // A node velmora did not change comes back byte for byte, down to the blank the host writes before
-    // a typed value's ';'.
-    const std::size_t persp = rigText.find("createNode transform -s -n \"persp\";");
-    ASSERT_NE(persp, std::string::npos);
-    const std::string perspBlock = rigText.substr(persp, rigText.find("createNode", persp + 1) - persp);
-    ASSERT_NE(perspBlock.find(" ;\n"), std::string::npos);
-    EXPECT_NE(saved.find(perspBlock), std::string::npos) << perspBlock;
+    // Byte for byte but the file's name, down to the blanks the host writes before a typed value's ';'
+    // and a ';' on a line of its own.
+    ASSERT_NE(rigText.find(" ;\n"), std::string::npos);
+    ASSERT_NE(rigText.find("\n\t\t;\n"), std::string::npos);
+    std::string renamedRig = rigText;
+    for (std::size_t at = renamedRig.find("hostRig.ma"); at != std::string::npos; at = renamedRig.find("hostRig.ma", at)) {
+        renamedRig.replace(at, 10, "saved.ma");
+    }
+    EXPECT_EQ(saved, renamedRig);
 
     // A file with Windows line ends reads the same.
     std::string windows;

@@ -235,8 +235,8 @@ public:
         return false;
     }
 
-    // The blanks the statement about to be run or applied had before its ';' in the file ("0 2 0 ;", as
-    // the host writes typed values): a node written back as read keeps them.
+    // The blanks and line ends the statement about to be run or applied had before its ';' in the file
+    // ("0 2 0 ;", as the host writes typed values; a ';' on a line of its own): kept with its text.
     void setStatementTail(std::string_view tail) { tail_ = tail; }
 
     // A setAttr that the fast reader applied to the current node; `meshPart` when it gave a part of a
@@ -310,14 +310,14 @@ private:
     void addChild(std::string_view raw, bool applied, bool keepAnyway) {
         if (target_ == Target::Statement) {
             KeptStatement& statement = document_.statements[targetIndex_];
-            statement.lines.push_back("\t" + std::string(raw));
+            statement.lines.push_back("\t" + std::string(raw) + std::string(tail_));
             // A line with interface flags too: the writer keeps its flags (interfaceFlagsOnly).
             statement.heldByScene.push_back(applied ? 1 : 0);
             return;
         }
         KeptNode& record = document_.nodes[targetIndex_];
         if (!record.opaque && (!applied || keepAnyway)) {
-            record.kept.push_back("\t" + std::string(raw));
+            record.kept.push_back("\t" + std::string(raw) + std::string(tail_));
         }
         record.block.append("\t");
         record.block.append(raw);
@@ -338,7 +338,7 @@ private:
 
     std::size_t addStatement(std::string_view raw) {
         document_.statements.emplace_back();
-        document_.statements.back().lines.emplace_back(raw);
+        document_.statements.back().lines.push_back(std::string(raw) + std::string(tail_));
         addItem(KeptItem::Kind::Statement, document_.statements.size() - 1);
         return document_.statements.size() - 1;
     }
@@ -1019,7 +1019,7 @@ private:
             return false;
         }
         KeptConnection kept;
-        kept.statement.assign(raw.data(), raw.size());
+        kept.statement = std::string(raw) + std::string(tail_);
         std::vector<std::string> plugs;
         bool nextAvailable = false;
         for (std::size_t k = 0; k < args.size(); ++k) {
@@ -1212,14 +1212,15 @@ private:
     }
 
     // A statement's text from its start to before its ';' and the blanks before that.
-    // The spaces and tabs right before the ';' that ends the statement [start, end).
+    // The blanks and line ends right before the ';' that ends the statement [start, end): what
+    // statementText leaves out there.
     static std::string_view blanksBeforeEnd(const char* start, const char* end) {
         if (end == start || end[-1] != ';') {
             return std::string_view();
         }
         const char* semicolon = end - 1;
         const char* first = semicolon;
-        while (first != start && (first[-1] == ' ' || first[-1] == '\t')) {
+        while (first != start && (isBlank(first[-1]) || first[-1] == '\n')) {
             --first;
         }
         return std::string_view(first, static_cast<std::size_t>(semicolon - first));
