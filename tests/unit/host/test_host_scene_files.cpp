@@ -1202,14 +1202,15 @@ TEST_F(HostSceneFilesTest, MeshWrittenAgainKeepsWhatItsMeshDoesNotModel) {
     }
 }
 
-// Kept statements that name the file's nodes (relationship, select -ne, lockNode) name them by their
-// new names after a rename (a DAG path as a DAG path, through a renamed parent too); those naming a
+// Kept statements that name the file's nodes (relationship, select -ne, lockNode, connectAttr, an
+// instance's parent -add) name them by their new names after a rename (a DAG path as a DAG path, through a renamed parent too); those naming a
 // deleted node are left out with a warning, a select -ne block whole.
 TEST_F(HostSceneFilesTest, KeptStatementsFollowRenamesAndDeletions) {
     const std::string text = "//Maya ASCII 2019 scene\n"
                              "requires maya \"2019\";\n"
                              "createNode transform -n \"grp\";\n"
                              "createNode transform -n \"ctrl\" -p \"grp\";\n"
+                             "createNode transform -n \"spare\";\n"
                              "createNode objectSet -n \"sg\";\n"
                              "select -ne ctrl;\n"
                              "\tsetAttr \".tx\" 1;\n"
@@ -1220,6 +1221,7 @@ TEST_F(HostSceneFilesTest, KeptStatementsFollowRenamesAndDeletions) {
                              "relationship \"shadowLink\" \":lightLinker1\" \"|grp|ctrl.message\" \":sg.message\";\n"
                              "lockNode -l 1 \"ctrl\";\n"
                              "connectAttr \"|grp|ctrl.msg\" \":defaultLightSet.dsm\" -na;\n"
+                             "parent -s -nc -r -add \"|grp|ctrl\" \"spare\";\n"
                              "// End of names.ma\n";
     struct Case {
         const char* name;
@@ -1232,13 +1234,15 @@ TEST_F(HostSceneFilesTest, KeptStatementsFollowRenamesAndDeletions) {
          {"select -ne handle", "select -ne :time1",
           "relationship \"link\" \":lightLinker1\" \"sg.message\" \":defaultLightSet.message\"",
           "relationship \"shadowLink\" \":lightLinker1\" \"|grp|handle.message\" \":sg.message\"",
-          "lockNode -l 1 \"handle\"", "connectAttr \"|grp|handle.msg\" \":defaultLightSet.dsm\" -na"},
+          "lockNode -l 1 \"handle\"", "connectAttr \"|grp|handle.msg\" \":defaultLightSet.dsm\" -na",
+          "parent -s -nc -r -add \"|grp|handle\" \"spare\""},
          nullptr},
         {"grp renamed", [this] { app.scene().renameNode(node("grp"), "root", nullptr); },
          {"select -ne ctrl", "select -ne :time1",
           "relationship \"link\" \":lightLinker1\" \"sg.message\" \":defaultLightSet.message\"",
           "relationship \"shadowLink\" \":lightLinker1\" \"|root|ctrl.message\" \":sg.message\"",
-          "lockNode -l 1 \"ctrl\"", "connectAttr \"|root|ctrl.msg\" \":defaultLightSet.dsm\" -na"},
+          "lockNode -l 1 \"ctrl\"", "connectAttr \"|root|ctrl.msg\" \":defaultLightSet.dsm\" -na",
+          "parent -s -nc -r -add \"|root|ctrl\" \"spare\""},
          nullptr},
         {"sg renamed and ctrl deleted", [this] {
              app.scene().renameNode(node("sg"), "skinSG", nullptr);
@@ -1247,6 +1251,15 @@ TEST_F(HostSceneFilesTest, KeptStatementsFollowRenamesAndDeletions) {
          {"select -ne :time1", "relationship \"link\" \":lightLinker1\" \"skinSG.message\" \":defaultLightSet.message\""},
          "'select -ne ctrl' names 'ctrl', which was deleted: the statement is left out"},
     };
+    // The instance is not made (one parent per node here): a warning says so, once.
+    const std::vector<std::string> atOpen = open("names.ma", text);
+    EXPECT_EQ(std::count_if(atOpen.begin(), atOpen.end(),
+                            [](const std::string& warning) {
+                                return warning.find("instances are not made") != std::string::npos;
+                            }),
+              1)
+        << ::testing::PrintToString(atOpen);
+    EXPECT_EQ(node("ctrl").dagParent()->name(), "grp");
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         open("names.ma", text);

@@ -55,6 +55,13 @@ bool isFlag(const Argument& argument, const char* shortName, const char* longNam
 
 // Commands whose statements a file may hold besides createNode, setAttr, connectAttr and those under a
 // node: kept as read and written back.
+// parent with -add (-addObject): how the host writes an instanced DAG node.
+bool isInstancing(const std::vector<script::Argument>& args) {
+    return std::any_of(args.begin(), args.end(), [](const script::Argument& arg) {
+        return arg.kind == script::Argument::Kind::Flag && (arg.text == "-add" || arg.text == "-addObject");
+    });
+}
+
 bool isKeptCommand(const std::string& command) {
     return command == "currentUnit" || command == "fileInfo" || command == "relationship" ||
            command == "select" || command == "lockNode" || command == "instanceable" ||
@@ -219,6 +226,18 @@ public:
         }
         if (isKeptCommand(command)) {
             return keptStatement(command, args, raw, error);
+        }
+        if (command == "parent" && isInstancing(args)) {
+            // Another parent for a DAG node (parent -s -nc -r -add CHILD PARENT): an instance. A node of
+            // this host has one parent, so the instance is not made; the statement is kept as read.
+            if (!warnedInstances_) {
+                warnedInstances_ = true;
+                displayMessage(MessageKind::Warning,
+                               "the file instances DAG nodes (parent -add); instances are not made here, the "
+                               "statements are kept as they are");
+            }
+            addStatement(raw);
+            return true;
         }
         if (command == "file" && isReference(args)) {
             // A reference to another scene file: kept, never followed (a file is read as data).
@@ -1099,6 +1118,7 @@ private:
     std::map<std::string, std::vector<std::size_t>> recordsByName_;
     std::set<std::string> warnedTypes_;
     std::set<std::string> warnedAttributes_;
+    bool warnedInstances_ = false;
     bool warnedReferences_ = false;
     // The mesh whose host statements are being gathered.
     Node* meshNode_ = nullptr;

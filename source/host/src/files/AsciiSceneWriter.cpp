@@ -838,13 +838,14 @@ private:
     }
 
     // `line` with the nodes it names written by the names they are written with now, for the
-    // statements that name nodes (relationship, select, lockNode); a name is a node's name, ":name",
+    // statements that name nodes (relationship, select, lockNode, parent -add); a name is a node's name, ":name",
     // a DAG path or any of those with a plug (".message"). False, with a warning, when it names a node
     // of the file that velmora deleted.
     bool withNamesAsWritten(const std::string& line, std::string& out) {
         out = line;
         const std::vector<std::string_view> words = wordsOf(line);
-        if (words.empty() || (words[0] != "relationship" && words[0] != "select" && words[0] != "lockNode")) {
+        if (words.empty() || (words[0] != "relationship" && words[0] != "select" && words[0] != "lockNode" &&
+                              words[0] != "parent")) {
             return true;
         }
         std::string text;
