@@ -1362,6 +1362,43 @@ TEST_F(HostSceneFilesTest, BinaryFilesKeepTheStatementsOfTheAsciiFile) {
     open("plain.mb", plain);
 }
 
+// A node written again from the scene writes what the scene does not hold of it after its values, as
+// the host writes locks: a locked attribute or a locked node would refuse a value set after the lock. A
+// kept line that also set a value the scene holds keeps only its flags, so it cannot undo an edit.
+TEST_F(HostSceneFilesTest, LocksAndFlagsOfANodeWrittenAgainComeAfterItsValues) {
+    const std::string text = "//Maya ASCII 2019 scene\n"
+                             "requires maya \"2019\";\n"
+                             "createNode transform -n \"ctrl\";\n"
+                             "\taddAttr -ci true -sn \"bl\" -ln \"blend\" -at \"double\";\n"
+                             "\tsetAttr -k on \".bl\" 0.5;\n"
+                             "\tsetAttr -k on \".tx\" 1;\n"
+                             "\tsetAttr -l on \".ty\";\n"
+                             "\tsetAttr -l on \".unknownAttribute\" 3;\n"
+                             "\tlockNode -l 1;\n";
+    open("locks.ma", text);
+    host::Node& ctrl = node("ctrl");
+    ASSERT_TRUE(app.scene().setValue(ctrl, host::PlugPath(ctrl.findAttribute("tx")), 5.0, nullptr));
+    ASSERT_TRUE(app.scene().setValue(ctrl, host::PlugPath(ctrl.findAttribute("ty")), 6.0, nullptr));
+    ASSERT_TRUE(app.scene().setValue(ctrl, host::PlugPath(ctrl.findAttribute("bl")), 0.75, nullptr));
+    const std::vector<Block> saved = blocksOf(save("locks.ma"));
+    const Block* written = nodeBlock(saved, "ctrl");
+    ASSERT_NE(written, nullptr);
+    const Block expected = {"createNode transform -n \"ctrl\"",
+                            "addAttr -ci true -sn \"bl\" -ln \"blend\" -at \"double\"",
+                            "setAttr \".t\" -type \"double3\" 5 6 0",
+                            "setAttr \".bl\" 0.75",
+                            "setAttr -k on \".bl\"",
+                            "setAttr -k on \".tx\"",
+                            "setAttr -l on \".ty\"",
+                            "setAttr -l on \".unknownAttribute\" 3",
+                            "lockNode -l 1"};
+    EXPECT_EQ(*written, expected) << describe(saved);
+    open("locks.ma", readText(file("locks.ma")));
+    EXPECT_EQ(numberAt(node("ctrl"), "tx"), 5.0);
+    EXPECT_EQ(numberAt(node("ctrl"), "ty"), 6.0);
+    EXPECT_EQ(numberAt(node("ctrl"), "blend"), 0.75);
+}
+
 // A select -ne block that set values on a file's node: written as read while the node is, and without
 // the values the scene holds once the node is written again from the scene (they would undo velmora's
 // changes on the next open); what the scene does not hold stays, through .mb too.

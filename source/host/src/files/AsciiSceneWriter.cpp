@@ -1082,10 +1082,10 @@ private:
                 appendQuoted(uuid, record->uuid);
                 sink_.statement(uuid);
             }
+            // The attributes the file added, before any value is set on them.
             for (const std::string& line : record->kept) {
-                std::string renamed;
-                if (withNamesAsWritten(line, renamed)) {
-                    sink_.statement(renamed);
+                if (isAddAttr(line)) {
+                    sink_.statement(line);
                 }
             }
         }
@@ -1114,6 +1114,46 @@ private:
                 sink_.append(record->block.view().substr(span.offset, span.length));
             }
         }
+        if (record != nullptr) {
+            writeKeptAfterValues(node, *record);
+        }
+    }
+
+    static bool isAddAttr(const std::string& line) {
+        const std::vector<std::string_view> words = wordsOf(line);
+        return !words.empty() && words[0] == "addAttr";
+    }
+
+    // What the scene does not hold of a node written again, after its values, as the host writes locks
+    // and lockNode: a lock before a value would refuse the value. A line that also set a value the scene
+    // holds keeps only its flags (the value written from the scene is the node's now).
+    void writeKeptAfterValues(const Node& node, const KeptNode& record) {
+        for (const std::string& line : record.kept) {
+            if (isAddAttr(line)) {
+                continue;
+            }
+            const std::string flagsOnly = interfaceFlagsOnly(line);
+            if (!flagsOnly.empty() && holdsPlugOf(node, flagsOnly)) {
+                sink_.statement(flagsOnly);
+                continue;
+            }
+            std::string renamed;
+            if (withNamesAsWritten(line, renamed)) {
+                sink_.statement(renamed);
+            }
+        }
+    }
+
+    // Whether the node has the attribute the plug of a setAttr line (its last word) names.
+    static bool holdsPlugOf(const Node& node, const std::string& line) {
+        const std::vector<std::string_view> words = wordsOf(line);
+        std::string_view plug = words.back();
+        if (plug.size() >= 2 && plug.front() == '"') {
+            plug = plug.substr(1, plug.size() - 2);
+        }
+        PlugRun run;
+        std::string unresolved;
+        return parsePlugText(node.type(), std::string(plug), run, unresolved);
     }
 
     // Whether the mesh statements the file gave the node are written for its mesh: while the scene's
