@@ -229,26 +229,16 @@ public:
         }
         if (command == "parent" && isInstancing(args)) {
             // Another parent for a DAG node (parent -s -nc -r -add CHILD PARENT): an instance. A node of
-            // this host has one parent, so the instance is not made; the statement is kept as read.
-            if (!warnedInstances_) {
-                warnedInstances_ = true;
-                displayMessage(MessageKind::Warning,
-                               "the file instances DAG nodes (parent -add); instances are not made here, the "
-                               "statements are kept as they are");
-            }
-            addStatement(raw);
-            return true;
+            // this host has one parent, so the instance is not made.
+            return keepWithWarning(raw, warnedInstances_,
+                                   "the file instances DAG nodes (parent -add); instances are not made here, the "
+                                   "statements are kept as they are");
         }
         if (command == "file" && isReference(args)) {
-            // A reference to another scene file: kept, never followed (a file is read as data).
-            if (!warnedReferences_) {
-                warnedReferences_ = true;
-                displayMessage(MessageKind::Warning,
-                               "the file refers to other scene files; they are not loaded and the references are "
-                               "kept as they are");
-            }
-            addStatement(raw);
-            return true;
+            // A reference to another scene file: never followed (a file is read as data).
+            return keepWithWarning(raw, warnedReferences_,
+                                   "the file refers to other scene files; they are not loaded and the references "
+                                   "are kept as they are");
         }
         error = "unexpected statement '" + command + "'";
         return false;
@@ -257,6 +247,16 @@ public:
     // The blanks and line ends the statement about to be run or applied had before its ';' in the file
     // ("0 2 0 ;", as the host writes typed values; a ';' on a line of its own): kept with its text.
     void setStatementTail(std::string_view tail) { tail_ = tail; }
+
+    // Keeps a top-level statement as read, warning the first time (`warned`) that its kind is only kept.
+    bool keepWithWarning(std::string_view raw, bool& warned, const char* warning) {
+        if (!warned) {
+            warned = true;
+            displayMessage(MessageKind::Warning, warning);
+        }
+        addStatement(raw);
+        return true;
+    }
 
     // A setAttr that the fast reader applied to the current node; `meshPart` when it gave a part of a
     // mesh (kept with the node's statements if the mesh is not put together from its parts).
