@@ -122,7 +122,6 @@ public:
 
     void value(const PlugRun& plug, const Value& value) override {
         if (std::shared_ptr<const MeshGeometry> mesh = ownMeshOf(current_, plug, value)) {
-            ownMesh_ = mesh;
             if (hostMeshes_ && hostFormHolds(*mesh)) {
                 writeHostMesh(*mesh);
                 return;
@@ -215,9 +214,6 @@ public:
         keptMesh_ = &record;
         keptPointsAsRead_ = pointsAsRead;
     }
-
-    // The node's own mesh as the values last gave it (null when they held none).
-    const std::shared_ptr<const MeshGeometry>& ownMesh() const { return ownMesh_; }
 
     // An empty block kept in place, to be filled when what it holds is known; returns its index.
     std::size_t placeholder() {
@@ -362,7 +358,6 @@ private:
     const Node* current_ = nullptr;
     std::vector<std::string> errors_;
     bool hostMeshes_ = false;
-    std::shared_ptr<const MeshGeometry> ownMesh_;
     bool meshInOwnForm_ = false;
     const KeptNode* keptMesh_ = nullptr;
     bool keptPointsAsRead_ = false;
@@ -517,28 +512,26 @@ private:
     std::uint64_t ownPointsHash_ = 0;
 };
 
-// `mesh`, when given, receives the hashes of the node's own mesh (left as they are when it has none).
-std::uint64_t valuesHashOf(Node& node, ValueWalk& walk, KeptMesh* mesh = nullptr) {
-    ValueHashSink sink(node);
-    std::vector<std::string> dataTypes;
-    std::vector<std::string> warnings;
-    walk.walk(node, sink, dataTypes, warnings);
-    if (mesh != nullptr && sink.ownMesh() != nullptr) {
-        mesh->shapeHash = sink.ownShapeHash();
-        mesh->pointsHash = sink.ownPointsHash();
-    }
-    return sink.hash();
-}
-
-// The value statements of a node, as they would be written.
-struct NodeValues {
-    AsciiSink sink;
+// What a walk of a node's values tells without writing them: their hash, the node's own mesh (null when
+// it has none written) with that mesh's hashes, and the data types its values use.
+struct NodeDigest {
+    std::uint64_t valuesHash = 0;
+    std::shared_ptr<const MeshGeometry> ownMesh;
+    std::uint64_t ownShapeHash = 0;  // meshShapeHash of ownMesh
+    std::uint64_t ownPointsHash = 0; // meshPointsHash of ownMesh
     std::vector<std::string> dataTypes;
 };
 
-void walkValues(Node& node, ValueWalk& walk, NodeValues& values, std::vector<std::string>& warnings) {
-    values.sink.setCurrent(node);
-    walk.walk(node, values.sink, values.dataTypes, warnings);
+NodeDigest digestOf(Node& node, ValueWalk& walk) {
+    ValueHashSink sink(node);
+    NodeDigest digest;
+    std::vector<std::string> warnings;
+    walk.walk(node, sink, digest.dataTypes, warnings);
+    digest.valuesHash = sink.hash();
+    digest.ownMesh = sink.ownMesh();
+    digest.ownShapeHash = sink.ownShapeHash();
+    digest.ownPointsHash = sink.ownPointsHash();
+    return digest;
 }
 
 // The words of a statement's text: blanks separate them, a quoted string is one (with its quotes).
@@ -1019,24 +1012,24 @@ private:
         }
         const auto found = recordOf_.find(&node);
         const KeptNode* record = found != recordOf_.end() ? &document_.nodes[found->second] : nullptr;
-        NodeValues values;
-        walkValues(node, walk_, values, warnings_);
-        addRequirementsOf(node, values.dataTypes, requirements_);
-        for (const std::string& error : values.sink.errors()) {
-            errors_.push_back(error);
+        const bool asLoaded = record != nullptr && node.name() == record->nameAtLoad &&
+                              node.dagParent() == record->parentAtLoad &&
+                              (record->parentText.empty() || record->parentAtLoad == &scene_.world() ||
+                               namesParent(record->parentText, record->parentAtLoad));
+        // The values are hashed, not written, to tell an unchanged node (written as read); the digest's
+        // mesh also decides whether a changed mesh node keeps the file's mesh statements.
+        NodeDigest digest;
+        if (asLoaded || (record != nullptr && !record->mesh.statements.empty())) {
+            digest = digestOf(node, walk_);
         }
-        const bool unchanged =
-            record != nullptr && node.name() == record->nameAtLoad && node.dagParent() == record->parentAtLoad &&
-            (record->parentText.empty() || record->parentAtLoad == &scene_.world() ||
-             namesParent(record->parentText, record->parentAtLoad)) &&
-            valuesHashOf(node, walk_) == record->valuesHash;
-        if (unchanged) {
+        if (asLoaded && digest.valuesHash == record->valuesHash) {
+            addRequirementsOf(node, digest.dataTypes, requirements_);
             // As read, with the name the file gave it (the scene's may differ: a name several DAG nodes
             // of the file share).
             writtenNames_[&node] = record->name;
             sink_.append(record->block.view());
         } else {
-            writeNodeAgain(node, record, values);
+            writeNodeAgain(node, record, digest);
         }
         if (record != nullptr) {
             recordWritten_[found->second] = 1;
@@ -1061,7 +1054,8 @@ private:
 
     // A node velmora changed or made: its createNode with the file's flags, its uuid, what the file
     // gave that the scene does not hold, then its values from the scene.
-    void writeNodeAgain(Node& node, const KeptNode* record, NodeValues& values) {
+    // `digest` is the node's when it has a record with mesh statements.
+    void writeNodeAgain(Node& node, const KeptNode* record, const NodeDigest& digest) {
         Node* parent = node.dagParent();
         std::string parentText;
         if (parent != nullptr && parent != &scene_.world()) {
@@ -1090,24 +1084,26 @@ private:
             }
         }
         sink_.dynamicAttributes(node, record != nullptr ? record->addedAttributes : std::vector<std::string>());
-        // Again in the host's style: meshes as the host writes them, in the file's units.
-        NodeValues again;
-        again.sink.setCurrent(node);
-        again.sink.writeMeshesAsHost();
-        const bool meshKept = record != nullptr && keepMeshStatements(node, *record, values, again.sink);
-        UnitSink units(node, document_.units, again.sink);
-        walk_.walk(node, units, again.dataTypes, warnings_);
-        values.sink.blocks() = std::move(again.sink.blocks());
-        for (std::string& block : values.sink.blocks()) {
+        // In the host's style: meshes as the host writes them, in the file's units.
+        AsciiSink values;
+        values.setCurrent(node);
+        values.writeMeshesAsHost();
+        const bool meshKept = record != nullptr && keepMeshStatements(node, *record, digest, values);
+        UnitSink units(node, document_.units, values);
+        std::vector<std::string> dataTypes;
+        walk_.walk(node, units, dataTypes, warnings_);
+        addRequirementsOf(node, dataTypes, requirements_);
+        errors_.insert(errors_.end(), values.errors().begin(), values.errors().end());
+        for (const std::string& block : values.blocks()) {
             sink_.append(block);
         }
-        if (again.sink.meshInOwnForm()) {
+        if (values.meshInOwnForm()) {
             const std::string lost = record != nullptr ? unmodelledMeshData(*record) : std::string();
             warnings_.push_back("mesh '" + node.name() + "': its points or UVs are not all finite numbers, which " +
                                 "the host's form of a mesh cannot hold: it is written in velmora's form" +
                                 (lost.empty() ? std::string() : ", without the file's " + lost));
         }
-        if (meshKept && values.sink.ownMesh() == nullptr) {
+        if (meshKept && digest.ownMesh == nullptr) {
             // The scene no longer stores the mesh (something drives it now): the file's statements
             // for it stay as the host wrote them.
             for (const KeptMesh::Span& span : record->mesh.statements) {
@@ -1159,17 +1155,15 @@ private:
     // Whether the mesh statements the file gave the node are written for its mesh: while the scene's
     // faces and UVs are those the file gave. Otherwise the mesh is written from the scene, and what
     // the statements held that the scene's mesh does not model is named in a warning.
-    bool keepMeshStatements(const Node& node, const KeptNode& record, const NodeValues& values,
-                            AsciiSink& again) {
+    bool keepMeshStatements(const Node& node, const KeptNode& record, const NodeDigest& digest, AsciiSink& values) {
         if (record.mesh.statements.empty()) {
             return false;
         }
-        const std::shared_ptr<const MeshGeometry>& mesh = values.sink.ownMesh();
-        if (mesh == nullptr) {
+        if (digest.ownMesh == nullptr) {
             return true;
         }
-        if (meshShapeHash(*mesh) == record.mesh.shapeHash) {
-            again.keepMeshStatements(record, meshPointsHash(*mesh) == record.mesh.pointsHash);
+        if (digest.ownShapeHash == record.mesh.shapeHash) {
+            values.keepMeshStatements(record, digest.ownPointsHash == record.mesh.pointsHash);
             return true;
         }
         const std::string lost = unmodelledMeshData(record);
@@ -1270,7 +1264,12 @@ void noteLoadedState(Scene& scene, KeptDocument& document) {
         }
         record.nameAtLoad = node->name();
         record.parentAtLoad = node->dagParent();
-        record.valuesHash = valuesHashOf(*node, walk, &record.mesh);
+        const NodeDigest digest = digestOf(*node, walk);
+        record.valuesHash = digest.valuesHash;
+        if (digest.ownMesh != nullptr) {
+            record.mesh.shapeHash = digest.ownShapeHash;
+            record.mesh.pointsHash = digest.ownPointsHash;
+        }
     }
     (void)scene;
 }
