@@ -708,7 +708,7 @@ public:
 
     // What built the scene, once build succeeded.
     std::unique_ptr<AssetImportEdit> takeEdit() {
-        return std::unique_ptr<AssetImportEdit>(new AssetImportEdit(std::move(modifiers_)));
+        return std::make_unique<AssetImportEdit>(std::move(modifiers_));
     }
 
     MStatus build(AssetImportSummary& summary) {

@@ -5,8 +5,8 @@
 // the file's document (KeptDocument.h): nodes of types this host lacks (opaque nodes, with a warning),
 // attributes their types lack, uuids, plug-in requirements, file information, relationships and the
 // statements under select -ne are kept there only. addAttr statements are kept and also make the
-// dynamic attribute on the node (DynamicAttributes.h) when it is of a kind this host models. A statement of an unknown
-// command or a damaged value is an error naming the file and line.
+// dynamic attribute on the node (DynamicAttributes.h) when it is of a kind this host models. A
+// statement of an unknown command or a damaged value is an error naming the file and line.
 #include "SceneFileIO.h"
 #include "HostValues.h"
 #include "KeptDocument.h"
@@ -53,8 +53,6 @@ bool isFlag(const Argument& argument, const char* shortName, const char* longNam
     return argument.kind == Argument::Kind::Flag && (argument.text == shortName || argument.text == longName);
 }
 
-// Commands whose statements a file may hold besides createNode, setAttr, connectAttr and those under a
-// node: kept as read and written back.
 // parent with -add (-addObject): how the host writes an instanced DAG node.
 bool isInstancing(const std::vector<script::Argument>& args) {
     return std::any_of(args.begin(), args.end(), [](const script::Argument& arg) {
@@ -62,6 +60,8 @@ bool isInstancing(const std::vector<script::Argument>& args) {
     });
 }
 
+// Commands whose statements a file may hold besides createNode, setAttr, connectAttr and those under a
+// node: kept as read and written back.
 bool isKeptCommand(const std::string& command) {
     return command == "currentUnit" || command == "fileInfo" || command == "relationship" ||
            command == "select" || command == "lockNode" || command == "instanceable" ||
@@ -192,7 +192,6 @@ public:
         : builder_(builder), document_(document), file_(std::move(file)),
           indexLimit_(std::max<std::size_t>(file_->size(), 1)) {}
 
-    // `raw` is the statement's text as read; `indented` whether its line started with a blank.
     // `raw` is the statement's text as read, `at` where it starts in the file; `indented` whether its
     // line started with a blank.
     bool run(const Statement& statement, std::string_view raw, const char* at, bool indented, std::string& error) {
@@ -992,7 +991,8 @@ private:
         KeptNode& record = document_.nodes[targetIndex_];
         if (parts.points.empty() || parts.faceRuns.empty()) {
             for (const KeptMesh::Span& statement : statements) {
-                record.kept.emplace_back(record.block.view().substr(statement.offset, statement.length - 2)); // no ";\n"
+                // Without its ";\n".
+                record.kept.emplace_back(record.block.view().substr(statement.offset, statement.length - 2));
             }
             return true;
         }
@@ -1231,7 +1231,6 @@ private:
         }
     }
 
-    // A statement's text from its start to before its ';' and the blanks before that.
     // The blanks and line ends right before the ';' that ends the statement [start, end): what
     // statementText leaves out there.
     static std::string_view blanksBeforeEnd(const char* start, const char* end) {
@@ -1246,6 +1245,7 @@ private:
         return std::string_view(first, static_cast<std::size_t>(semicolon - first));
     }
 
+    // A statement's text from its start to before its ';' and the blanks before that.
     static std::string_view statementText(const char* start, const char* end) {
         if (end != start && end[-1] == ';') {
             --end;

@@ -31,10 +31,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <initializer_list>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <set>

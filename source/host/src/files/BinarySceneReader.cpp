@@ -703,22 +703,14 @@ private:
             return in.failAt(chunkStart_, node == nullptr ? "an ATTR chunk before the first node"
                                                           : "an ATTR chunk with unknown flags");
         }
-        std::size_t offset = 0;
-        int line = 1;
+        std::vector<script::Statement> parsed;
+        script::ParseError parseError;
+        if (!script::parse(statements, parsed, parseError)) {
+            return in.failAt(chunkStart_, "attribute of '" + node->name() + "': " + parseError.message);
+        }
         DynamicAttributeReader::Outcome outcome = DynamicAttributeReader::Outcome::Kept;
         std::string made;
-        while (true) {
-            while (offset < statements.size() && (statements[offset] == '\t' || statements[offset] == '\n')) {
-                line += statements[offset++] == '\n' ? 1 : 0;
-            }
-            if (offset == statements.size()) {
-                break;
-            }
-            script::Statement statement;
-            script::ParseError parseError;
-            if (!script::parseStatementAt(statements, offset, line, statement, parseError)) {
-                return in.failAt(chunkStart_, "attribute of '" + node->name() + "': " + parseError.message);
-            }
+        for (const script::Statement& statement : parsed) {
             if (statement.command != "addAttr" || !statement.assignTo.empty()) {
                 return in.failAt(chunkStart_, "attribute of '" + node->name() + "': not an addAttr statement");
             }

@@ -35,12 +35,31 @@ struct AddAttrRequest {
     std::optional<double> minimum, maximum, defaultValue;
 };
 
-// What the length, angle and time types measure (their values follow the file's units).
+// The length, angle and time types: doubles whose values follow the file's units.
+struct UnitType {
+    const char* name;
+    AttributeUnit unit;
+};
+constexpr UnitType kUnitTypes[] = {
+    {"doubleLinear", AttributeUnit::Distance}, {"doubleAngle", AttributeUnit::Angle}, {"time", AttributeUnit::Time}};
+
 AttributeUnit unitOfType(const std::string& type) {
-    return type == "doubleLinear" ? AttributeUnit::Distance
-           : type == "doubleAngle" ? AttributeUnit::Angle
-           : type == "time"        ? AttributeUnit::Time
-                                   : AttributeUnit::None;
+    for (const UnitType& unitType : kUnitTypes) {
+        if (type == unitType.name) {
+            return unitType.unit;
+        }
+    }
+    return AttributeUnit::None;
+}
+
+// The type name of a unit other than None.
+const char* nameOfUnit(AttributeUnit unit) {
+    for (const UnitType& unitType : kUnitTypes) {
+        if (unit == unitType.unit) {
+            return unitType.name;
+        }
+    }
+    return "";
 }
 
 // Number types by their -at names. Lengths, angles and times (doubleLinear, doubleAngle, time) are
@@ -415,10 +434,8 @@ std::string kindFlags(const Attribute& attribute) {
     const char* flag = "-at";
     switch (attribute.kind) {
     case AttributeKind::Numeric:
-        type = attribute.unit == AttributeUnit::Distance ? "doubleLinear"
-               : attribute.unit == AttributeUnit::Angle  ? "doubleAngle"
-               : attribute.unit == AttributeUnit::Time   ? "time"
-                                                          : numberTypeName(attribute.numericType);
+        type = attribute.unit != AttributeUnit::None ? nameOfUnit(attribute.unit)
+                                                      : numberTypeName(attribute.numericType);
         break;
     case AttributeKind::Enum:
         type = "enum";

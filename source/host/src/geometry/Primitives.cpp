@@ -1,5 +1,7 @@
 #include <host/geometry/Primitives.h>
 
+#include <maya/MVector.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -446,36 +448,30 @@ std::shared_ptr<const MeshGeometry> makeSphere(double radius, int axisDivisions,
     return mesh.finish(error);
 }
 
-std::shared_ptr<const MeshGeometry> turnedToAxis(std::shared_ptr<const MeshGeometry> geometry, double x, double y,
-                                                 double z) {
-    const double length = std::sqrt(x * x + y * y + z * z);
+std::shared_ptr<const MeshGeometry> turnedToAxis(std::shared_ptr<const MeshGeometry> geometry, double x,
+                                                 double y, double z) {
+    MVector axis(x, y, z);
+    const double length = axis.length();
     if (geometry == nullptr || !(length > 0.0) || !std::isfinite(length)) {
         return nullptr;
     }
-    const double axis[3] = {x / length, y / length, z / length};
-    if (axis[0] == 0.0 && axis[2] == 0.0 && axis[1] > 0.0) {
+    axis = axis / length;
+    if (axis.x == 0.0 && axis.z == 0.0 && axis.y > 0.0) {
         return geometry;
     }
-    // Rodrigues' rotation about up x axis (= (z, 0, -x)) by the angle between them.
-    double turn[3] = {axis[2], 0.0, -axis[0]};
-    const double sine = std::sqrt(turn[0] * turn[0] + turn[2] * turn[2]);
-    const double cosine = axis[1];
-    if (sine > 1e-12) {
-        turn[0] /= sine;
-        turn[2] /= sine;
-    } else {
-        turn[0] = 1.0; // -Y: half a turn about X
-        turn[2] = 0.0;
-    }
+    // Rodrigues' rotation about up x axis by the angle between them.
+    const MVector up(0.0, 1.0, 0.0);
+    MVector turn = up ^ axis;
+    const double sine = turn.length();
+    const double cosine = up * axis;
+    turn = sine > 1e-12 ? turn / sine : MVector(1.0, 0.0, 0.0); // -Y: half a turn about X
     std::vector<float> points = geometry->pointArray();
     for (std::size_t k = 0; k + 2 < points.size(); k += 3) {
-        const double p[3] = {points[k], points[k + 1], points[k + 2]};
-        const double cross[3] = {turn[1] * p[2] - turn[2] * p[1], turn[2] * p[0] - turn[0] * p[2],
-                                 turn[0] * p[1] - turn[1] * p[0]};
-        const double along = (turn[0] * p[0] + turn[1] * p[1] + turn[2] * p[2]) * (1.0 - cosine);
-        for (int i = 0; i < 3; ++i) {
-            points[k + static_cast<std::size_t>(i)] = static_cast<float>(p[i] * cosine + cross[i] * sine + turn[i] * along);
-        }
+        const MVector p(points[k], points[k + 1], points[k + 2]);
+        const MVector turned = p * cosine + (turn ^ p) * sine + turn * ((turn * p) * (1.0 - cosine));
+        points[k] = static_cast<float>(turned.x);
+        points[k + 1] = static_cast<float>(turned.y);
+        points[k + 2] = static_cast<float>(turned.z);
     }
     return geometry->withPoints(std::move(points), nullptr);
 }

@@ -46,9 +46,8 @@ struct MeshArrays {
 };
 
 // The part of a mesh that depends only on its face lists. Shared between geometries that differ
-// only in points or UVs.
-// The arrays derived from the face lists are LargeVectors: a million-vertex mesh has tens of megabytes
-// of them, built in one go.
+// only in points or UVs. The arrays derived from the face lists are LargeVectors: a million-vertex
+// mesh has tens of megabytes of them, built in one go.
 struct MeshTopology {
     int vertexCount = 0;
     LargeVector<int> faceOffsets; // polygon count + 1 entries: where each face starts in connects
