@@ -15,7 +15,8 @@ host::MeshArrays gridArrays(int side) {
     arrays.points.reserve(3 * static_cast<std::size_t>(side) * side);
     for (int row = 0; row < side; ++row) {
         for (int column = 0; column < side; ++column) {
-            arrays.points.insert(arrays.points.end(), {static_cast<float>(column), 0.0f, static_cast<float>(row)});
+            arrays.points.insert(arrays.points.end(),
+                                 {static_cast<float>(column), 0.0f, static_cast<float>(row)});
         }
     }
     for (int row = 0; row + 1 < side; ++row) {

@@ -319,7 +319,9 @@ TEST_F(AssetsTest, ImportIsUndoneAndRedone) {
     const MDagPath shape = shapeOf(transform);
     MObject cluster;
     for (const auto& node : host::currentScene().nodes()) {
-        if (node->object().hasFn(MFn::kSkinClusterFilter)) cluster = node->object();
+        if (node->object().hasFn(MFn::kSkinClusterFilter)) {
+            cluster = node->object();
+        }
     }
     ASSERT_FALSE(cluster.isNull());
     const auto weights = clusterWeights(cluster, shape);

@@ -682,7 +682,9 @@ struct AssetImportEdit::Modifiers {
 AssetImportEdit::AssetImportEdit(std::unique_ptr<Modifiers> modifiers) : modifiers_(std::move(modifiers)) {}
 AssetImportEdit::~AssetImportEdit() = default;
 
-MStatus AssetImportEdit::undo() { return modifiers_->undo(); }
+MStatus AssetImportEdit::undo() {
+    return modifiers_->undo();
+}
 
 MStatus AssetImportEdit::redo() {
     MStatus status = modifiers_->nodes.doIt();
@@ -828,7 +830,8 @@ private:
         MPlug bindPre = clusterNode.findPlug("bindPreMatrix", true, &status);
         for (unsigned int i = 0; status && i < mesh.bindPreMatrices.size(); ++i) {
             MFnMatrixData data;
-            status = binds_.back()->newPlugValue(bindPre.elementByLogicalIndex(i), data.create(mesh.bindPreMatrices[i]));
+            status = binds_.back()->newPlugValue(bindPre.elementByLogicalIndex(i),
+                                                 data.create(mesh.bindPreMatrices[i]));
         }
         if (status) {
             status = binds_.back()->doIt();
@@ -877,7 +880,8 @@ std::string joined(const std::vector<std::string>& items) {
 
 } // namespace
 
-MStatus importAsset(const std::string& path, AssetImportSummary* summaryOut, std::unique_ptr<AssetImportEdit>* edit) {
+MStatus importAsset(const std::string& path, AssetImportSummary* summaryOut,
+                    std::unique_ptr<AssetImportEdit>* edit) {
     const std::string prefix = "file -import: cannot import \"" + path + "\": ";
     if (path.empty()) {
         return failWith("file -import: no file given");

@@ -194,7 +194,8 @@ public:
 
     // `raw` is the statement's text as read, `at` where it starts in the file; `indented` whether its
     // line started with a blank.
-    bool run(const Statement& statement, std::string_view raw, const char* at, bool indented, std::string& error) {
+    bool run(const Statement& statement, std::string_view raw, const char* at, bool indented,
+             std::string& error) {
         if (!statement.assignTo.empty()) {
             error = "unexpected assignment to $" + statement.assignTo;
             return false;
@@ -229,15 +230,17 @@ public:
         if (command == "parent" && isInstancing(args)) {
             // Another parent for a DAG node (parent -s -nc -r -add CHILD PARENT): an instance. A node of
             // this host has one parent, so the instance is not made.
-            return keepWithWarning(raw, warnedInstances_,
-                                   "the file instances DAG nodes (parent -add); instances are not made here, the "
-                                   "statements are kept as they are");
+            return keepWithWarning(
+                raw, warnedInstances_,
+                "the file instances DAG nodes (parent -add); instances are not made here, the "
+                "statements are kept as they are");
         }
         if (command == "file" && isReference(args)) {
             // A reference to another scene file: never followed (a file is read as data).
-            return keepWithWarning(raw, warnedReferences_,
-                                   "the file refers to other scene files; they are not loaded and the references "
-                                   "are kept as they are");
+            return keepWithWarning(
+                raw, warnedReferences_,
+                "the file refers to other scene files; they are not loaded and the references "
+                "are kept as they are");
         }
         error = "unexpected statement '" + command + "'";
         return false;
@@ -283,9 +286,10 @@ public:
         if (part.kind == MeshPartPlug::Kind::Edges) {
             return storeEdges(part, numbers, error);
         }
-        std::vector<float>& target = part.kind == MeshPartPlug::Kind::Points   ? mesh_.points
-                                     : part.kind == MeshPartPlug::Kind::Tweaks ? mesh_.tweaks
-                                                                               : mesh_.uvSetPoints[part.uvSet];
+        std::vector<float>& target = part.kind == MeshPartPlug::Kind::Points ? mesh_.points
+                                     : part.kind == MeshPartPlug::Kind::Tweaks
+                                         ? mesh_.tweaks
+                                         : mesh_.uvSetPoints[part.uvSet];
         const std::size_t width = part.numbersPerElement();
         if (target.size() < (part.last + 1) * width) {
             target.resize((part.last + 1) * width, 0.0f);
@@ -442,7 +446,8 @@ private:
         return true;
     }
 
-    bool createNode(const std::vector<Argument>& args, std::string_view raw, const char* at, std::string& error) {
+    bool createNode(const std::vector<Argument>& args, std::string_view raw, const char* at,
+                    std::string& error) {
         KeptNode record;
         for (std::size_t k = 0; k < args.size(); ++k) {
             const Argument& arg = args[k];
@@ -965,7 +970,8 @@ private:
         for (unsigned long long k = 0; k < part.count(); ++k) {
             const double a = numbers[3 * k];
             const double b = numbers[3 * k + 1];
-            if (a != std::floor(a) || b != std::floor(b) || a < 0 || b < 0 || a > 2147483647.0 || b > 2147483647.0) {
+            if (a != std::floor(a) || b != std::floor(b) || a < 0 || b < 0 || a > 2147483647.0 ||
+                b > 2147483647.0) {
                 error = "bad edge vertices '" + formatDouble(a) + " " + formatDouble(b) + "'";
                 return false;
             }
@@ -1160,7 +1166,8 @@ int countLineEnds(const char* first, const char* last) {
 // those of the general path.
 class AsciiFileReader {
 public:
-    AsciiFileReader(const std::shared_ptr<const std::string>& text, SceneBuilder& builder, KeptDocument& document)
+    AsciiFileReader(const std::shared_ptr<const std::string>& text, SceneBuilder& builder,
+                    KeptDocument& document)
         : text_(*text), p_(text_.data()), end_(text_.data() + text_.size()), builder_(builder),
           document_(document), runner_(builder, document, text) {}
 
@@ -1187,7 +1194,8 @@ public:
             if (outcome == Outcome::Done || outcome == Outcome::DoneMeshPart) {
                 line_ += countLineEnds(start, p_);
                 runner_.setStatementTail(blanksBeforeEnd(start, p_));
-                runner_.applied(statementText(start, p_), outcome == Outcome::DoneMeshPart, meshPartIsPoints_);
+                runner_.applied(statementText(start, p_), outcome == Outcome::DoneMeshPart,
+                                meshPartIsPoints_);
                 outcome = Outcome::Done;
             } else if (outcome == Outcome::NotFast) {
                 p_ = start;
@@ -1199,7 +1207,8 @@ public:
                     return false;
                 }
                 runner_.setStatementTail(blanksBeforeEnd(start, p_));
-                outcome = runner_.run(statement, raw, start, indented, message) ? Outcome::Done : Outcome::Failed;
+                outcome =
+                    runner_.run(statement, raw, start, indented, message) ? Outcome::Done : Outcome::Failed;
             }
             if (outcome == Outcome::Failed) {
                 error = "line " + std::to_string(line) + ": " + message;
@@ -1411,8 +1420,8 @@ private:
         // The size of a run given with its values (the host writes one per vertex's weights and mesh
         // part) and the capacity hint before faces say nothing the values do not; they are only checked.
         double size = 0.0;
-        if (readFlag(p, "-s") && (!readNumber(p, size) || !(size >= 0.0) || size > 4294967295.0 ||
-                                  size != std::floor(size))) {
+        if (readFlag(p, "-s") &&
+            (!readNumber(p, size) || !(size >= 0.0) || size > 4294967295.0 || size != std::floor(size))) {
             return Outcome::NotFast;
         }
         double ignoredHint = 0.0;
@@ -1525,7 +1534,8 @@ private:
                 return Outcome::NotFast;
             }
         } else if (!isMeshNumbersType(part, typeName) ||
-                   !readNumbers(p, part.count() * part.numbersPerElement(), part.kind == MeshPartPlug::Kind::Edges) ||
+                   !readNumbers(p, part.count() * part.numbersPerElement(),
+                                part.kind == MeshPartPlug::Kind::Edges) ||
                    !runner_.storeMeshNumbers(mesh, part, numbers_, message)) {
             return Outcome::NotFast;
         }
@@ -1681,7 +1691,8 @@ private:
         const char* q = p != end_ && *p == '-' ? p + 1 : p;
         const char* digitsEnd = q;
         unsigned int magnitude = 0;
-        for (; digitsEnd != end_ && digitsEnd - q < 9 && *digitsEnd >= '0' && *digitsEnd <= '9'; ++digitsEnd) {
+        for (; digitsEnd != end_ && digitsEnd - q < 9 && *digitsEnd >= '0' && *digitsEnd <= '9';
+             ++digitsEnd) {
             magnitude = magnitude * 10 + static_cast<unsigned int>(*digitsEnd - '0');
         }
         if (digitsEnd != q && atTokenEnd(digitsEnd)) {
@@ -1887,8 +1898,8 @@ void warnUnevaluableHistory(const KeptDocument& document) {
 
 } // namespace
 
-bool readAscii(const std::shared_ptr<const std::string>& contents, SceneBuilder& builder, KeptDocument& document,
-               std::string& error) {
+bool readAscii(const std::shared_ptr<const std::string>& contents, SceneBuilder& builder,
+               KeptDocument& document, std::string& error) {
     AsciiFileReader reader(contents, builder, document);
     if (!reader.read(error)) {
         return false;

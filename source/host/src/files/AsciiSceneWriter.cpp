@@ -74,7 +74,8 @@ std::uint64_t meshPointsHash(const MeshGeometry& mesh) { return hashArray(kHashS
 // velmora's own form of the value keeps any.
 bool hostFormHolds(const MeshGeometry& mesh) {
     const auto finite = [](const std::vector<float>& numbers) {
-        return std::all_of(numbers.begin(), numbers.end(), [](float number) { return std::isfinite(number); });
+        return std::all_of(numbers.begin(), numbers.end(),
+                           [](float number) { return std::isfinite(number); });
     };
     return finite(mesh.pointArray()) && finite(mesh.uvSet().u) && finite(mesh.uvSet().v);
 }
@@ -477,8 +478,7 @@ private:
         hash_ = hashBytes(hash_, data, size);
     }
 
-    template <typename T>
-    void addArray(const std::vector<T>& values) {
+    template <typename T> void addArray(const std::vector<T>& values) {
         addBytes(values.data(), values.size() * sizeof(T));
     }
 
@@ -574,7 +574,8 @@ std::string interfaceFlagsOnly(const std::string& line) {
     std::string_view plug;
     for (std::size_t k = 1; k < words.size(); ++k) {
         const std::string_view word = words[k];
-        const bool flag = word.size() > 1 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[1]));
+        const bool flag =
+            word.size() > 1 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[1]));
         if (flag && isAny(word, {"-k", "-keyable", "-l", "-lock", "-cb", "-channelBox", "-ca", "-caching"}) &&
             k + 1 < words.size()) {
             flags += ' ';
@@ -831,9 +832,9 @@ private:
     }
 
     // `line` with the nodes it names written by the names they are written with now, for the
-    // statements that name nodes (relationship, select, lockNode, parent -add); a name is a node's name, ":name",
-    // a DAG path or any of those with a plug (".message"). False, with a warning, when it names a node
-    // of the file that velmora deleted.
+    // statements that name nodes (relationship, select, lockNode, parent -add); a name is a node's name,
+    // ":name", a DAG path or any of those with a plug (".message"). False, with a warning, when it names a
+    // node of the file that velmora deleted.
     bool withNamesAsWritten(const std::string& line, std::string& out) {
         out = line;
         const std::vector<std::string_view> words = wordsOf(line);
@@ -1083,7 +1084,8 @@ private:
                 }
             }
         }
-        sink_.dynamicAttributes(node, record != nullptr ? record->addedAttributes : std::vector<std::string>());
+        sink_.dynamicAttributes(node,
+                                record != nullptr ? record->addedAttributes : std::vector<std::string>());
         // In the host's style: meshes as the host writes them, in the file's units.
         AsciiSink values;
         values.setCurrent(node);
@@ -1099,7 +1101,8 @@ private:
         }
         if (values.meshInOwnForm()) {
             const std::string lost = record != nullptr ? unmodelledMeshData(*record) : std::string();
-            warnings_.push_back("mesh '" + node.name() + "': its points or UVs are not all finite numbers, which " +
+            warnings_.push_back("mesh '" + node.name() +
+                                "': its points or UVs are not all finite numbers, which " +
                                 "the host's form of a mesh cannot hold: it is written in velmora's form" +
                                 (lost.empty() ? std::string() : ", without the file's " + lost));
         }
@@ -1155,7 +1158,8 @@ private:
     // Whether the mesh statements the file gave the node are written for its mesh: while the scene's
     // faces and UVs are those the file gave. Otherwise the mesh is written from the scene, and what
     // the statements held that the scene's mesh does not model is named in a warning.
-    bool keepMeshStatements(const Node& node, const KeptNode& record, const NodeDigest& digest, AsciiSink& values) {
+    bool keepMeshStatements(const Node& node, const KeptNode& record, const NodeDigest& digest,
+                            AsciiSink& values) {
         if (record.mesh.statements.empty()) {
             return false;
         }
@@ -1211,13 +1215,13 @@ private:
         }
         // Each end in the form the file named it by (a DAG path keeps its depth).
         std::string text = "connectAttr ";
-        appendQuoted(text, (source != nullptr ? nameInFormOf(connection.sourceNode, *source) : connection.sourceNode) +
-                               connection.sourceRest);
+        appendQuoted(
+            text, (source != nullptr ? nameInFormOf(connection.sourceNode, *source) : connection.sourceNode) +
+                      connection.sourceRest);
         text += ' ';
-        appendQuoted(text,
-                     (destination != nullptr ? nameInFormOf(connection.destinationNode, *destination)
-                                             : connection.destinationNode) +
-                         connection.destinationRest);
+        appendQuoted(text, (destination != nullptr ? nameInFormOf(connection.destinationNode, *destination)
+                                                   : connection.destinationNode) +
+                               connection.destinationRest);
         text += connection.flags;
         sink_.statement(text);
     }

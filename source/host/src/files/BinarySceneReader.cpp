@@ -712,7 +712,8 @@ private:
         std::string made;
         for (const script::Statement& statement : parsed) {
             if (statement.command != "addAttr" || !statement.assignTo.empty()) {
-                return in.failAt(chunkStart_, "attribute of '" + node->name() + "': not an addAttr statement");
+                return in.failAt(chunkStart_,
+                                 "attribute of '" + node->name() + "': not an addAttr statement");
             }
             if (!dynamicAttributes_.read(*node, statement.args, outcome, made, message_)) {
                 return in.failAt(chunkStart_, "attribute of '" + node->name() + "': " + message_);

@@ -190,7 +190,8 @@ public:
             return;
         }
         for (const KeptNode& record : document->nodes) {
-            if (const std::shared_ptr<Node> node = record.node.lock(); node != nullptr && !record.addedAttributes.empty()) {
+            if (const std::shared_ptr<Node> node = record.node.lock();
+                node != nullptr && !record.addedAttributes.empty()) {
                 attributesKept_[node.get()] = &record.addedAttributes;
             }
         }
@@ -271,9 +272,9 @@ private:
             if (statements.empty()) {
                 continue;
             }
-            const bool inKeptText = kept != attributesKept_.end() &&
-                                    std::find(kept->second->begin(), kept->second->end(), attribute->longName) !=
-                                        kept->second->end();
+            const bool inKeptText =
+                kept != attributesKept_.end() && std::find(kept->second->begin(), kept->second->end(),
+                                                           attribute->longName) != kept->second->end();
             ByteWriter chunk;
             chunk.string(statements);
             chunk.u8(inKeptText ? kAttributeInKeptText : 0);

@@ -40,8 +40,9 @@ struct UnitType {
     const char* name;
     AttributeUnit unit;
 };
-constexpr UnitType kUnitTypes[] = {
-    {"doubleLinear", AttributeUnit::Distance}, {"doubleAngle", AttributeUnit::Angle}, {"time", AttributeUnit::Time}};
+constexpr UnitType kUnitTypes[] = {{"doubleLinear", AttributeUnit::Distance},
+                                   {"doubleAngle", AttributeUnit::Angle},
+                                   {"time", AttributeUnit::Time}};
 
 AttributeUnit unitOfType(const std::string& type) {
     for (const UnitType& unitType : kUnitTypes) {
@@ -66,10 +67,10 @@ const char* nameOfUnit(AttributeUnit unit) {
 // doubles with a unit.
 const std::map<std::string, MFnNumericData::Type>& numberTypes() {
     static const std::map<std::string, MFnNumericData::Type> types = {
-        {"bool", MFnNumericData::kBoolean}, {"byte", MFnNumericData::kByte},
-        {"char", MFnNumericData::kChar},    {"short", MFnNumericData::kShort},
-        {"long", MFnNumericData::kLong},    {"float", MFnNumericData::kFloat},
-        {"double", MFnNumericData::kDouble}, {"doubleLinear", MFnNumericData::kDouble},
+        {"bool", MFnNumericData::kBoolean},       {"byte", MFnNumericData::kByte},
+        {"char", MFnNumericData::kChar},          {"short", MFnNumericData::kShort},
+        {"long", MFnNumericData::kLong},          {"float", MFnNumericData::kFloat},
+        {"double", MFnNumericData::kDouble},      {"doubleLinear", MFnNumericData::kDouble},
         {"doubleAngle", MFnNumericData::kDouble}, {"time", MFnNumericData::kDouble},
     };
     return types;
@@ -409,22 +410,38 @@ namespace {
 
 std::string numberTypeName(MFnNumericData::Type type) {
     switch (type) {
-    case MFnNumericData::kBoolean: return "bool";
-    case MFnNumericData::kByte: return "byte";
-    case MFnNumericData::kChar: return "char";
-    case MFnNumericData::kShort: return "short";
-    case MFnNumericData::kLong: return "long";
-    case MFnNumericData::kFloat: return "float";
-    case MFnNumericData::kDouble: return "double";
-    case MFnNumericData::k2Short: return "short2";
-    case MFnNumericData::k3Short: return "short3";
-    case MFnNumericData::k2Long: return "long2";
-    case MFnNumericData::k3Long: return "long3";
-    case MFnNumericData::k2Float: return "float2";
-    case MFnNumericData::k3Float: return "float3";
-    case MFnNumericData::k2Double: return "double2";
-    case MFnNumericData::k3Double: return "double3";
-    default: return std::string();
+    case MFnNumericData::kBoolean:
+        return "bool";
+    case MFnNumericData::kByte:
+        return "byte";
+    case MFnNumericData::kChar:
+        return "char";
+    case MFnNumericData::kShort:
+        return "short";
+    case MFnNumericData::kLong:
+        return "long";
+    case MFnNumericData::kFloat:
+        return "float";
+    case MFnNumericData::kDouble:
+        return "double";
+    case MFnNumericData::k2Short:
+        return "short2";
+    case MFnNumericData::k3Short:
+        return "short3";
+    case MFnNumericData::k2Long:
+        return "long2";
+    case MFnNumericData::k3Long:
+        return "long3";
+    case MFnNumericData::k2Float:
+        return "float2";
+    case MFnNumericData::k3Float:
+        return "float3";
+    case MFnNumericData::k2Double:
+        return "double2";
+    case MFnNumericData::k3Double:
+        return "double3";
+    default:
+        return std::string();
     }
 }
 
@@ -435,7 +452,7 @@ std::string kindFlags(const Attribute& attribute) {
     switch (attribute.kind) {
     case AttributeKind::Numeric:
         type = attribute.unit != AttributeUnit::None ? nameOfUnit(attribute.unit)
-                                                      : numberTypeName(attribute.numericType);
+                                                     : numberTypeName(attribute.numericType);
         break;
     case AttributeKind::Enum:
         type = "enum";
@@ -451,9 +468,9 @@ std::string kindFlags(const Attribute& attribute) {
         break;
     case AttributeKind::Typed:
         flag = "-dt";
-        type = attribute.dataType == MFnData::kString ? "string"
+        type = attribute.dataType == MFnData::kString   ? "string"
                : attribute.dataType == MFnData::kMatrix ? "matrix"
-                                                          : std::string();
+                                                        : std::string();
         break;
     }
     if (type.empty()) {
@@ -491,8 +508,8 @@ void appendStatement(std::string& out, const Attribute& attribute) {
         out += " -max ";
         appendDouble(out, *attribute.maximum);
     }
-    if (const double* value = std::get_if<double>(&attribute.defaultValue); value != nullptr && *value != 0.0 &&
-                                                                              attribute.isLeaf()) {
+    if (const double* value = std::get_if<double>(&attribute.defaultValue);
+        value != nullptr && *value != 0.0 && attribute.isLeaf()) {
         out += " -dv ";
         appendDouble(out, *value);
     }

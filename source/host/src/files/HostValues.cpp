@@ -359,7 +359,8 @@ IndexSpan HostFaceList::edges(std::size_t face) const {
 }
 
 bool HostFaceList::hasHoles(std::size_t face) const {
-    return !facesWithHoles_.empty() && std::binary_search(facesWithHoles_.begin(), facesWithHoles_.end(), face);
+    return !facesWithHoles_.empty() &&
+           std::binary_search(facesWithHoles_.begin(), facesWithHoles_.end(), face);
 }
 
 IndexSpan HostFaceList::uvs(int uvSet, std::size_t face) const {
@@ -414,8 +415,8 @@ bool assembleHostMesh(HostMeshParts&& parts, MeshArrays& arrays, std::string& wa
     std::size_t faceVertexCount = 0;
     for (std::size_t run = 0; run < parts.faceRuns.size(); ++run) {
         const auto& [first, faces] = parts.faceRuns[run];
-        std::fill(runOfFace.begin() + static_cast<long>(first), runOfFace.begin() + static_cast<long>(first + faces.size()),
-                  run);
+        std::fill(runOfFace.begin() + static_cast<long>(first),
+                  runOfFace.begin() + static_cast<long>(first + faces.size()), run);
         faceVertexCount += faces.edgeCount();
     }
     const std::string* uvSetName = nullptr;

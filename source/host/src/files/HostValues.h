@@ -64,7 +64,7 @@ private:
     std::vector<std::size_t> edgeEnds_; // per face: where its edges end in edges_
     std::map<int, SetUVs> uvSets_;
     std::vector<std::size_t> facesWithHoles_; // in increasing order
-    bool inHole_ = false; // the last entry was a hole's
+    bool inHole_ = false;                     // the last entry was a hole's
 };
 
 // Reads a polyFaces value (f, h, mf, mh, mu, mc entries); there must be `faceCount` faces.
@@ -81,7 +81,7 @@ struct HostMeshParts {
     // .fc: the faces of each statement in the order read, with the index of its first face (a face
     // given again is the later statement's).
     std::vector<std::pair<std::size_t, HostFaceList>> faceRuns;
-    std::size_t faceCount = 0;      // one past the highest face index given
+    std::size_t faceCount = 0;                                // one past the highest face index given
     std::map<unsigned int, std::string> uvSetNames;           // .uvst[i].uvsn
     std::map<unsigned int, std::vector<float>> uvSetPoints;   // .uvst[i].uvsp, two per UV
     bool any() const { return !points.empty() || !edges.empty() || !faceRuns.empty(); }

@@ -25,7 +25,8 @@ void KeptText::append(std::string_view piece) {
         const char* next = file_->data() + offset_ + length_;
         const std::size_t left = file_->size() - offset_ - length_;
         // A statement read straight from the file is that stretch of it: no need to compare.
-        if (piece.size() <= left && (piece.data() == next || std::memcmp(piece.data(), next, piece.size()) == 0)) {
+        if (piece.size() <= left &&
+            (piece.data() == next || std::memcmp(piece.data(), next, piece.size()) == 0)) {
             length_ += piece.size();
             return;
         }

@@ -293,9 +293,9 @@ Measure measureOf(const Node& node, const Attribute& attribute) {
         return Measure::Length;
     }
     // A length or angle attribute a file added, or a tuple of them (the time unit is kept, not used).
-    const AttributeUnit unit =
-        attribute.unit == AttributeUnit::None && !attribute.children.empty() ? attribute.children.front()->unit
-                                                                             : attribute.unit;
+    const AttributeUnit unit = attribute.unit == AttributeUnit::None && !attribute.children.empty()
+                                   ? attribute.children.front()->unit
+                                   : attribute.unit;
     if (unit == AttributeUnit::Distance || unit == AttributeUnit::Angle) {
         return unit == AttributeUnit::Distance ? Measure::Length : Measure::Angle;
     }
@@ -308,7 +308,9 @@ Measure measureOf(const Node& node, const Attribute& attribute) {
     }
     if (type.isA("tweak")) {
         // An offset (a tuple in a list) or one of its axes.
-        const auto isOffset = [](const std::string& offset) { return offset == "vertex" || offset == "controlPoints"; };
+        const auto isOffset = [](const std::string& offset) {
+            return offset == "vertex" || offset == "controlPoints";
+        };
         return isOffset(attribute.longName) || isOffset(name) ? Measure::Length : Measure::None;
     }
     if (type.kind != NodeKind::Transform) {
@@ -597,8 +599,8 @@ bool SceneBuilder::setValue(const PlugPath& path, const Value& value, std::strin
 }
 
 bool SceneBuilder::setSkinWeightRows(unsigned int first, const std::vector<int>& counts,
-                                     const std::vector<unsigned int>& influences, const std::vector<double>& weights,
-                                     std::string& error) {
+                                     const std::vector<unsigned int>& influences,
+                                     const std::vector<double>& weights, std::string& error) {
     SkinWeightTable* table = current_ != nullptr ? skinWeightsOf(*current_) : nullptr;
     if (table == nullptr) {
         error = "skin weights of a node that is no skin cluster";
@@ -610,7 +612,8 @@ bool SceneBuilder::setSkinWeightRows(unsigned int first, const std::vector<int>&
     const unsigned long long last = static_cast<unsigned long long>(first) + counts.size() - 1;
     if (last < sizeLimit_ && last < kNoIndex) {
         // The table grows once for the block, not by doubling while its rows arrive.
-        table->reserve(std::max(table->numVertices(), static_cast<unsigned int>(last + 1)), influences.size());
+        table->reserve(std::max(table->numVertices(), static_cast<unsigned int>(last + 1)),
+                       influences.size());
     }
     std::size_t at = 0;
     for (std::size_t row = 0; row < counts.size(); ++row) {

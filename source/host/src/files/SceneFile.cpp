@@ -62,7 +62,9 @@ public:
     }
 
     // The bytes, given up to a text that can be shared.
-    std::shared_ptr<const std::string> take() { return std::make_shared<const std::string>(std::move(bytes_)); }
+    std::shared_ptr<const std::string> take() {
+        return std::make_shared<const std::string>(std::move(bytes_));
+    }
 
 private:
     // Reads to the end, whatever the size was when the file was opened.

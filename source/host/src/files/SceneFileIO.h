@@ -22,8 +22,8 @@ bool writeAscii(Scene& scene, const std::string& fileName, const KeptDocument* d
                 std::vector<std::string>& warnings);
 // Runs the statements of a .ma text against the builder and keeps them in `document` (whose node texts
 // hold on to `contents` rather than copying it); `error` starts with "line N: ".
-bool readAscii(const std::shared_ptr<const std::string>& contents, SceneBuilder& builder, KeptDocument& document,
-               std::string& error);
+bool readAscii(const std::shared_ptr<const std::string>& contents, SceneBuilder& builder,
+               KeptDocument& document, std::string& error);
 // Notes in the document the state of each node it holds in the scene, as the file left it (see
 // KeptNode::nameAtLoad).
 void noteLoadedState(Scene& scene, KeptDocument& document);

@@ -115,8 +115,9 @@ private:
 
     // Adds the offsets of one list (`perVertex`[index][v], with `axes` its children) to `points`, which
     // is filled from the input at the first offset that is not zero.
-    static void addOffsets(Node& node, unsigned int index, const MeshGeometry& input, const Attribute* perVertex,
-                           const Attribute* const (&axes)[3], std::vector<float>& points) {
+    static void addOffsets(Node& node, unsigned int index, const MeshGeometry& input,
+                           const Attribute* perVertex, const Attribute* const (&axes)[3],
+                           std::vector<float>& points) {
         const std::size_t vertexCount = static_cast<std::size_t>(input.vertexCount());
         for (const unsigned int v : node.existingIndices(PlugPath(perVertex, {index, kNoIndex}))) {
             if (v >= vertexCount) {
@@ -219,7 +220,8 @@ MStatus initializeTweak(NodeType&) {
     const char* const controlShort[3] = {"xv", "yv", "zv"};
     MObject controlOffsets[3];
     for (int axis = 0; axis < 3; ++axis) {
-        controlOffsets[axis] = numeric.create(controlLong[axis], controlShort[axis], MFnNumericData::kDouble, 0.0);
+        controlOffsets[axis] =
+            numeric.create(controlLong[axis], controlShort[axis], MFnNumericData::kDouble, 0.0);
     }
     const MObject controlPoints =
         numeric.create("controlPoints", "cp", controlOffsets[0], controlOffsets[1], controlOffsets[2]);

@@ -168,7 +168,8 @@ void buildEdges(MeshTopology& topology) {
             const int begin = faceOffsets[face];
             const int end = faceOffsets[face + 1];
             for (int k = begin; k < end; ++k) {
-                visit(k, connects[static_cast<size_t>(k)], connects[static_cast<size_t>(k + 1 < end ? k + 1 : begin)]);
+                visit(k, connects[static_cast<size_t>(k)],
+                      connects[static_cast<size_t>(k + 1 < end ? k + 1 : begin)]);
             }
         }
     };
@@ -188,7 +189,8 @@ void buildEdges(MeshTopology& topology) {
     {
         LargeVector<int> fill(bucketOffsets.begin(), bucketOffsets.end() - 1);
         forEachCorner([&](int k, int a, int b) {
-            entries[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] = Entry{std::max(a, b), k};
+            entries[static_cast<size_t>(fill[static_cast<size_t>(std::min(a, b))]++)] =
+                Entry{std::max(a, b), k};
         });
     }
     // Sorting a bucket stably by upper vertex keeps each pair's corners in walking order, its first
@@ -229,7 +231,8 @@ void buildEdges(MeshTopology& topology) {
             topology.faceVertexEdges[static_cast<size_t>(k)] = static_cast<int>(topology.edgeVertices.size());
             topology.edgeVertices.push_back({a, b});
         } else {
-            topology.faceVertexEdges[static_cast<size_t>(k)] = topology.faceVertexEdges[static_cast<size_t>(first)];
+            topology.faceVertexEdges[static_cast<size_t>(k)] =
+                topology.faceVertexEdges[static_cast<size_t>(first)];
         }
     });
 }

@@ -137,8 +137,9 @@ const char* numberTextEnd(const char* first, const char* last) {
 namespace {
 
 // Exact powers of ten up to the largest a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The common spelling of a number in a scene file ("-9.97998", "0.25", "1000"): at most 15 digits and
 // no exponent. Its digits make an integer below 2^53 and the point a power of ten of at most 22, both

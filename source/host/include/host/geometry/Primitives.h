@@ -47,7 +47,7 @@ makeSphere(double radius, int axisDivisions, int heightDivisions, std::string* e
 // `geometry`, built around +Y, turned so that +Y points along the axis (x, y, z), not normalized: by the
 // shortest turn that does it, 180 degrees about X for -Y; as given for +Y. Null for an axis of no length
 // or not finite.
-HOST_EXPORT std::shared_ptr<const MeshGeometry> turnedToAxis(std::shared_ptr<const MeshGeometry> geometry, double x,
-                                                                double y, double z);
+HOST_EXPORT std::shared_ptr<const MeshGeometry> turnedToAxis(std::shared_ptr<const MeshGeometry> geometry,
+                                                             double x, double y, double z);
 
 } // namespace host
